@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs, builds and runs the whole suite: the normal build, then the
+# address/undefined-behaviour sanitizer build, then short bounded fuzz runs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install.sh
+
+jobs="$(nproc)"
+export QT_QPA_PLATFORM=offscreen
+
+echo "== build"
+bash scripts/build.sh build
+echo "== tests"
+ctest --test-dir build --output-on-failure --parallel "$jobs" --timeout 300
+
+echo "== sanitizer build"
+bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DQZT_SANITIZE=ON -DQZT_BUILD_BENCH=OFF
+echo "== sanitizer tests"
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
+UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
+  ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 600
+
+echo "== fuzz"
+bash scripts/fuzz.sh "${QZT_FUZZ_SECONDS:-30}"

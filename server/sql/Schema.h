@@ -1,0 +1,40 @@
+// The cloud schema the server holds: tables and their columns in order,
+// with the kinds and widths the data sets carry to the client.
+#pragma once
+
+#include "DataSet.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sql {
+
+struct TableDef {
+    std::string name;                  // as written in the schema, e.g. "QZT_SADu"
+    std::vector<wire::Column> columns;  // in schema order
+
+    // Column by name, compared without regard to ASCII letter case.
+    const wire::Column* findColumn(std::string_view columnName) const;
+};
+
+class Schema {
+public:
+    explicit Schema(std::vector<TableDef> tables);
+
+    // QZT_SAD, QZT_SADu, QZT_SADp and M00 with their column kinds and widths.
+    static const Schema& cloud();
+
+    // Table by name, compared without regard to ASCII letter case.
+    const TableDef* findTable(std::string_view tableName) const;
+    const std::vector<TableDef>& tables() const { return tables_; }
+
+    // CREATE TABLE and CREATE INDEX statements for SQLite, in order.
+    std::vector<std::string> sqliteDdl() const;
+
+private:
+    std::vector<TableDef> tables_;
+};
+
+}  // namespace sql

@@ -1,0 +1,29 @@
+// Translates one SELECT statement of the client's SQL dialect into SQLite SQL,
+// together with the definitions of the columns it yields.
+#pragma once
+
+#include "DataSet.h"
+#include "Schema.h"
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sql {
+
+// A statement that is not one SELECT of the supported dialect, or that names an
+// unknown table or column. The message says what and where.
+class SqlError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Translation {
+    std::string sqlite;                 // the statement to run on SQLite
+    std::vector<wire::Column> columns;  // result columns in order: names, kinds, widths, flags
+};
+
+Translation translateSelect(std::string_view statement, const Schema& schema);
+
+}  // namespace sql

@@ -1,0 +1,41 @@
+// Encoding of data sets on the wire:
+//   binary storage format  <->  zlib stream (window bits 15)  <->  Base64 text,
+// and the JSON data-set list that carries such payloads by name.
+// Every decoder checks lengths and counts before use and throws wire::WireError.
+#pragma once
+
+#include "DataSet.h"
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wire {
+
+// Upper bound on inflated payloads; a stream that would inflate past it is refused.
+inline constexpr std::size_t kMaxInflatedBytes = std::size_t{1} << 30;  // 1 GiB
+
+// Binary storage format (docs/wire-format.md).
+std::string encodeBinary(const DataSet& dataSet);
+DataSet decodeBinary(std::string_view bytes);
+
+// zlib (RFC 1950, window bits 15) and Base64 (RFC 4648, with padding).
+std::string deflateZlib(std::string_view bytes);
+std::string inflateZlib(std::string_view stream, std::size_t maxBytes = kMaxInflatedBytes);
+std::string encodeBase64(std::string_view bytes);
+std::string decodeBase64(std::string_view text);
+
+// Whole chain: data set -> binary -> zlib -> Base64, and back.
+std::string encodePayload(const DataSet& dataSet);
+DataSet decodePayload(std::string_view base64Text);
+
+// The data-set list object: {"type": ..., "id": ..., "fields": {..., data sets by name in order}}.
+// Data set names become member names; the list keeps its order.
+nlohmann::ordered_json dataSetListToJson(const std::vector<DataSet>& dataSets);
+// Reads the data sets of a list object in order; members whose value is not a
+// JSON string are skipped. Throws WireError for a value that is not such an object
+// or a payload that cannot be decoded.
+std::vector<DataSet> dataSetListFromJson(const nlohmann::ordered_json& list);
+
+}  // namespace wire
