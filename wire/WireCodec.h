@@ -6,6 +6,7 @@
 
 #include "DataSet.h"
 
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -16,7 +17,17 @@ namespace wire {
 // Upper bound on inflated payloads; a stream that would inflate past it is refused.
 inline constexpr std::size_t kMaxInflatedBytes = std::size_t{1} << 30;  // 1 GiB
 
-// Binary storage format (docs/wire-format.md).
+// Bounds of one data set, checked by the encoder and the decoder alike. A null
+// cell costs one bit on the wire but a whole Value in memory, so the number of
+// cells (rows x columns) is bounded to keep a small payload from claiming gigabytes.
+inline constexpr std::size_t kMaxColumns = 4096;
+inline constexpr std::size_t kMaxCells = std::size_t{1} << 24;
+
+// The "type" member of a data-set list object.
+inline constexpr const char* kDataSetListType = "Data.FireDACJSONReflect.TFDJSONDataSets";
+
+// Binary storage format (docs/wire-format.md). The data set's name does not
+// travel in it: decodeBinary returns an empty name. Both throw WireError.
 std::string encodeBinary(const DataSet& dataSet);
 DataSet decodeBinary(std::string_view bytes);
 
@@ -26,12 +37,15 @@ std::string inflateZlib(std::string_view stream, std::size_t maxBytes = kMaxInfl
 std::string encodeBase64(std::string_view bytes);
 std::string decodeBase64(std::string_view text);
 
-// Whole chain: data set -> binary -> zlib -> Base64, and back.
+// Whole chain: data set -> binary -> zlib -> Base64, and back. encodePayload
+// refuses a data set whose binary form exceeds kMaxInflatedBytes, which no
+// reader would accept.
 std::string encodePayload(const DataSet& dataSet);
 DataSet decodePayload(std::string_view base64Text);
 
 // The data-set list object: {"type": ..., "id": ..., "fields": {..., data sets by name in order}}.
-// Data set names become member names; the list keeps its order.
+// Data set names become member names; the list keeps its order. Two data sets
+// of the same name would collapse into one member: that throws WireError.
 nlohmann::ordered_json dataSetListToJson(const std::vector<DataSet>& dataSets);
 // Reads the data sets of a list object in order; members whose value is not a
 // JSON string are skipped. Throws WireError for a value that is not such an object
