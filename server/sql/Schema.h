@@ -4,16 +4,24 @@
 
 #include "DataSet.h"
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace sql {
 
+// Identifiers of the dialect match without regard to ASCII letter case.
+bool sameIdentifier(std::string_view a, std::string_view b);
+
+struct IndexDef {
+    std::string name;
+    std::vector<std::string> columns;  // in key order
+};
+
 struct TableDef {
     std::string name;                  // as written in the schema, e.g. "QZT_SADu"
     std::vector<wire::Column> columns;  // in schema order
+    std::vector<IndexDef> indexes = {};
 
     // Column by name, compared without regard to ASCII letter case.
     const wire::Column* findColumn(std::string_view columnName) const;
@@ -31,6 +39,8 @@ public:
     const std::vector<TableDef>& tables() const { return tables_; }
 
     // CREATE TABLE and CREATE INDEX statements for SQLite, in order.
+    // Text columns use the RTRIM collation (trailing blanks never decide a
+    // comparison); an AutoInc column becomes the table's INTEGER PRIMARY KEY.
     std::vector<std::string> sqliteDdl() const;
 
 private:

@@ -5,6 +5,7 @@
 #include "DataSet.h"
 #include "Schema.h"
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -24,6 +25,11 @@ struct Translation {
     std::vector<wire::Column> columns;  // result columns in order: names, kinds, widths, flags
 };
 
+// Longest statement accepted.
+inline constexpr std::size_t kMaxStatementBytes = std::size_t{1} << 20;  // 1 MiB
+
+// Translates one SELECT of the dialect (docs/sql-dialect.md); at most one ";"
+// may end it. Throws SqlError for anything else.
 Translation translateSelect(std::string_view statement, const Schema& schema);
 
 }  // namespace sql
