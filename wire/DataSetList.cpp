@@ -3,7 +3,8 @@
 // Member order is list order, hence ordered_json throughout.
 #include "WireCodec.h"
 
-#include <unordered_set>
+#include "Utf8.h"
+
 
 namespace wire {
 
@@ -26,6 +27,9 @@ const nlohmann::ordered_json& member(const nlohmann::ordered_json& object, const
 nlohmann::ordered_json dataSetListToJson(const std::vector<DataSet>& dataSets) {
     nlohmann::ordered_json payloads = nlohmann::ordered_json::object();
     for (const DataSet& dataSet : dataSets) {
+        // The name becomes a JSON member name, which must be UTF-8 to be written out.
+        if (!isValidUtf8(dataSet.name))
+            throw WireError("data-set list: a data set name is not valid UTF-8");
         if (payloads.contains(dataSet.name))
             throw WireError("data-set list: two data sets named \"" + dataSet.name + "\"");
         payloads[dataSet.name] = encodePayload(dataSet);

@@ -37,9 +37,12 @@ TEST(DataSetList, KeepsListOrderAndTakesNamesFromMembers) {
     EXPECT_EQ(dataSetListFromJson(text), dataSets);
 }
 
-TEST(DataSetList, RefusesTwoDataSetsOfTheSameName) {
+TEST(DataSetList, RefusesNamesItCannotWrite) {
     EXPECT_THAT([] { dataSetListToJson({named(test::small(), "A"), named(DataSet{}, "A")}); },
                 ::testing::ThrowsMessage<WireError>(HasSubstr("two data sets named \"A\"")));
+    // A name that is not UTF-8 would make the JSON text unwritable.
+    EXPECT_THAT([] { dataSetListToJson({named(DataSet{}, "Jo\xe3o")}); },
+                ::testing::ThrowsMessage<WireError>(HasSubstr("not valid UTF-8")));
 }
 
 TEST(DataSetList, SkipsMembersThatAreNotStrings) {
