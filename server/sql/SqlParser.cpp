@@ -151,7 +151,10 @@ ConditionPtr SqlParser::parsePredicate() {
         expect(TokenKind::CloseParen, "',' or ')' in the IN list");
     } else if (acceptKeyword("LIKE")) {
         condition->type = Condition::Type::Like;
-        condition->pattern = expect(TokenKind::Text, "a quoted pattern after LIKE").text;
+        const Token& pattern = expect(TokenKind::Text, "a quoted pattern after LIKE");
+        if (pattern.text.size() > kMaxTextLength)
+            failAt(pattern.position, "LIKE pattern longer than " + std::to_string(kMaxTextLength) + " bytes");
+        condition->pattern = pattern.text;
     } else {
         failExpected("'=', IS NULL, IN or LIKE");
     }

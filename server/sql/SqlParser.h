@@ -15,7 +15,7 @@ public:
     // Deepest nesting of parentheses and function calls accepted, so that a
     // hostile statement cannot exhaust the stack or SQLite's expression depth.
     static constexpr int kMaxNesting = 32;
-    // Widest result of LEFT and RIGHT.
+    // Widest result of LEFT and RIGHT, and longest LIKE pattern.
     static constexpr std::int64_t kMaxTextLength = 8000;
 
     explicit SqlParser(std::vector<Token> tokens) : tokens_(std::move(tokens)) {}

@@ -106,7 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"LeftWithoutLength", "SELECT LEFT(M00_FANT) FROM M00", "expected ',' and a length"},
         RefusalCase{"LeftWithColumnLength", "SELECT LEFT(M00_FANT, M00_CNPJ) FROM M00", "a whole number as the length"},
         RefusalCase{"NegativeLength", "SELECT RIGHT(M00_FANT, -1) FROM M00", "unexpected character '-'"},
-        RefusalCase{"HugeLength", "SELECT LEFT(M00_FANT, 8001) FROM M00", "length above 8000"}));
+        RefusalCase{"HugeLength", "SELECT LEFT(M00_FANT, 8001) FROM M00", "length above 8000"},
+        RefusalCase{"HugeLikePattern", "SELECT * FROM M00 WHERE M00_FANT LIKE '" + std::string(8001, '%') + "'",
+                    "LIKE pattern longer than 8000 bytes"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Top, RefusedStatements,

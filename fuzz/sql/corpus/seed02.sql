@@ -1,0 +1,1 @@
+SELECT * FROM QZT_SADu WHERE AU_EMAIL ='ana@example.com'

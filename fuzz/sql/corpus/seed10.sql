@@ -1,0 +1,1 @@
+SELECT * FROM M00 WHERE M00_FANT = 'd''água';
