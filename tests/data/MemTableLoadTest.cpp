@@ -1,0 +1,232 @@
+// Loading received data sets into closed and open tables, navigation, and the
+// errors of closed tables and missing fields.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "DataTestSupport.h"
+
+using namespace datatest;
+using wire::ColumnKind;
+
+namespace {
+
+wire::DataSet companies() {
+    return dataSet({text("M00_FANT", 60), text("M00_CNPJ", 14, true)},
+                   {{str("Padaria"), str("11111111000111")},
+                    {str("Mercado São João"), str("22222222000122")},
+                    {str("Bar"), str("33333333000133")}});
+}
+
+std::string messageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const EFDException& e) {
+        return e.what();
+    }
+    return "(no exception)";
+}
+
+}  // namespace
+
+TEST(MemTableLoad, ClosedTableTakesTheReceivedColumnsAndRowsAndStandsOnTheFirstRow) {
+    TFDMemTable table(QStringLiteral("memTable_Empresas"));
+    table.AppendData(companies());
+    EXPECT_TRUE(table.Active());
+    EXPECT_EQ(table.State(), dsBrowse);
+    EXPECT_EQ(table.RecordCount(), 3);
+    EXPECT_EQ(table.RecNo(), 1);
+    EXPECT_TRUE(table.Bof());
+    EXPECT_FALSE(table.Eof());
+    EXPECT_EQ(table.FieldCount(), 2);
+    EXPECT_EQ(table.Fields(0).FieldName(), QStringLiteral("M00_FANT"));
+    EXPECT_EQ(table.FieldDefs().Count(), 2);
+    EXPECT_EQ(table.FieldDefs()[1].DataType, ftFixedWideChar);
+    EXPECT_EQ(table.FieldDefs()[1].Size, 14);
+    EXPECT_EQ(table.FieldByName("m00_cnpj").AsString(), QStringLiteral("11111111000111"));
+    EXPECT_EQ(valuesOf(table, "M00_FANT"),
+              QStringList({"Padaria", QString::fromUtf8("Mercado São João"), "Bar"}));
+}
+
+TEST(MemTableLoad, ANewLoadAfterCloseReplacesColumnsAndRowsCompletely) {
+    TFDMemTable table(QStringLiteral("mem_ArquivosXML"));
+    table.AppendData(companies());
+    table.Close();
+    EXPECT_FALSE(table.Active());
+    EXPECT_EQ(table.FieldCount(), 0);
+    EXPECT_EQ(table.FieldDefs().Count(), 0);
+
+    table.AppendData(dataSet({column("QuantidadeDeRegistros", ColumnKind::Int64)}, {{num(2)}}));
+    EXPECT_EQ(table.FieldCount(), 1);
+    EXPECT_EQ(table.RecordCount(), 1);
+    EXPECT_EQ(table.Fields(0).AsInteger(), 2);
+    EXPECT_EQ(table.FindField("M00_FANT"), nullptr);
+}
+
+TEST(MemTableLoad, AnEmptyResultOpensWithItsColumnsAndReadsNulls) {
+    // The update check reads position 0 of a result without rows as 0.
+    TFDMemTable table(QStringLiteral("mem_ArquivosXML"));
+    table.AppendData(dataSet({column("AP_CONTEUDO_INT", ColumnKind::Int32), text("AP_CONTEUDO_STR")}));
+    EXPECT_TRUE(table.Active());
+    EXPECT_EQ(table.RecordCount(), 0);
+    EXPECT_TRUE(table.IsEmpty());
+    EXPECT_TRUE(table.Bof());
+    EXPECT_TRUE(table.Eof());
+    EXPECT_EQ(table.RecNo(), 0);
+    EXPECT_EQ(table.Fields(0).AsInteger(), 0);
+    EXPECT_EQ(table.Fields(1).AsString(), QString());
+    EXPECT_TRUE(table.Fields(0).IsNull());
+}
+
+TEST(MemTableLoad, AppendingIntoAnOpenTableMatchesColumnsByName) {
+    TFDMemTable table(QStringLiteral("mem"));
+    table.AppendData(companies());
+    table.Next();  // the cursor stays where it is
+    // Other order, other case, one column missing: matched by name, the missing one is null.
+    table.AppendData(dataSet({text("m00_cnpj", 14, true)}, {{str("44444444000144")}}));
+    EXPECT_EQ(table.RecordCount(), 4);
+    EXPECT_EQ(table.RecNo(), 2);
+    table.Last();
+    EXPECT_EQ(table.FieldByName("M00_CNPJ").AsString(), QStringLiteral("44444444000144"));
+    EXPECT_TRUE(table.FieldByName("M00_FANT").IsNull());
+
+    table.AppendData(dataSet({text("M00_CNPJ", 14), text("M00_FANT")}, {{str("5"), str("Loja")}}));
+    EXPECT_EQ(table.RecordCount(), 5);
+}
+
+TEST(MemTableLoad, DataThatDoesNotFitAnOpenTableIsRefusedWhole) {
+    struct Case {
+        const char* what;
+        wire::DataSet data;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"unknown column", dataSet({text("M00_FANT"), text("EXTRA")}, {{str("x"), str("y")}}),
+         "mem: Column 'EXTRA' of the received data is not in the table"},
+        {"other kind", dataSet({column("M00_CNPJ", ColumnKind::Int32)}, {{num(1)}}),
+         "mem: Type mismatch for column 'M00_CNPJ', expecting: FixedWideChar actual: Integer"},
+        {"short row", dataSet({text("M00_FANT"), text("M00_CNPJ")}, {{str("ok"), str("1")}, {str("short")}}),
+         "mem: Row 2 of the received data has 1 values for 2 columns"},
+        {"value of another kind", dataSet({text("M00_FANT")}, {{str("ok")}, {num(5)}}),
+         "mem: Value of column 'M00_FANT' in row 2 does not fit its kind WideString"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFDMemTable table(QStringLiteral("mem"));
+        table.AppendData(companies());
+        EXPECT_EQ(messageOf([&] { table.AppendData(c.data); }), c.message);
+        EXPECT_TRUE(table.Active());
+        EXPECT_EQ(table.RecordCount(), 3);
+    }
+}
+
+TEST(MemTableLoad, ABadDataSetLeavesAClosedTableClosed) {
+    TFDMemTable table(QStringLiteral("mem"));
+    EXPECT_THROW(table.AppendData(dataSet({text("A")}, {{num(1)}})), EFDException);
+    EXPECT_FALSE(table.Active());
+    EXPECT_EQ(table.FieldCount(), 0);
+    EXPECT_THROW(table.Fields(0).AsInteger(), EFDException);
+}
+
+TEST(MemTableLoad, RepeatedColumnNamesAreMadeUnique) {
+    TFDMemTable table(QStringLiteral("mem"));
+    table.AppendData(dataSet({text("AD_CNPJ"), text("AD_CNPJ"), text("ad_cnpj")}, {{str("a"), str("b"), str("c")}}));
+    EXPECT_EQ(table.FieldByName("AD_CNPJ").AsString(), QStringLiteral("a"));
+    EXPECT_EQ(table.FieldByName("AD_CNPJ_1").AsString(), QStringLiteral("b"));
+    EXPECT_EQ(table.FieldByName("ad_cnpj_2").AsString(), QStringLiteral("c"));
+}
+
+TEST(MemTableLoad, NavigationKeepsTheLastRowAfterTheEnd) {
+    TFDMemTable table(QStringLiteral("mem"));
+    table.AppendData(companies());
+    table.Next();
+    table.Next();
+    EXPECT_FALSE(table.Eof());
+    EXPECT_EQ(table.RecNo(), 3);
+    table.Next();  // past the end: Eof, still on the last row
+    EXPECT_TRUE(table.Eof());
+    EXPECT_EQ(table.RecNo(), 3);
+    EXPECT_EQ(table.FieldByName("M00_FANT").AsString(), QStringLiteral("Bar"));
+    table.Prior();
+    EXPECT_FALSE(table.Eof());
+    EXPECT_EQ(table.RecNo(), 2);
+    table.Prior();
+    table.Prior();  // before the start: Bof, still on the first row
+    EXPECT_TRUE(table.Bof());
+    EXPECT_EQ(table.FieldByName("M00_FANT").AsString(), QStringLiteral("Padaria"));
+    table.Last();
+    EXPECT_TRUE(table.Eof());
+    EXPECT_FALSE(table.Bof());
+    EXPECT_EQ(table.RecNo(), 3);
+    table.First();
+    EXPECT_TRUE(table.Bof());
+    EXPECT_EQ(table.RecNo(), 1);
+}
+
+TEST(MemTableLoad, EveryOperationOnAClosedTableRaises) {
+    TFDMemTable table(QStringLiteral("memTable_Usuarios"));
+    TField* persistent = table.AddField("AU_CNPJ", ftWideString, 14);
+    const std::string closed = "memTable_Usuarios: Cannot perform this operation on a closed dataset";
+    const std::pair<const char*, std::function<void()>> operations[] = {
+        {"First", [&] { table.First(); }},
+        {"Next", [&] { table.Next(); }},
+        {"Prior", [&] { table.Prior(); }},
+        {"Last", [&] { table.Last(); }},
+        {"Append", [&] { table.Append(); }},
+        {"Edit", [&] { table.Edit(); }},
+        {"Post", [&] { table.Post(); }},
+        {"Delete", [&] { table.Delete(); }},
+        {"Locate", [&] { table.Locate("AU_CNPJ", "1"); }},
+        {"AsString", [&] { persistent->AsString(); }},
+        {"AsInteger", [&] { persistent->AsInteger(); }},
+        {"AsFloat", [&] { persistent->AsFloat(); }},
+        {"AsBytes", [&] { persistent->AsBytes(); }},
+        {"IsNull", [&] { persistent->IsNull(); }},
+        {"setAsString", [&] { persistent->setAsString("1"); }},
+        {"setAsInteger", [&] { persistent->setAsInteger(1); }},
+        {"setAsFloat", [&] { persistent->setAsFloat(1); }},
+        {"Clear", [&] { persistent->Clear(); }},
+    };
+    for (const auto& [name, operation] : operations) EXPECT_EQ(messageOf(operation), closed) << name;
+
+    // Questions about a closed table answer "nothing there" without raising.
+    EXPECT_EQ(table.RecordCount(), 0);
+    EXPECT_TRUE(table.Eof());
+    EXPECT_TRUE(table.Bof());
+    EXPECT_TRUE(table.IsEmpty());
+    EXPECT_EQ(table.RecNo(), 0);
+    EXPECT_EQ(table.State(), dsInactive);
+    EXPECT_NO_THROW(table.EmptyDataSet());
+    EXPECT_NO_THROW(table.Close());
+    EXPECT_NO_THROW(table.Cancel());
+}
+
+TEST(MemTableLoad, MissingFieldsAndPositionsRaiseNamingTheTable) {
+    TFDMemTable table(QStringLiteral("mem_ArquivosXML"));
+    // The closed table without columns: the update check relies on this raising.
+    EXPECT_EQ(messageOf([&] { table.Fields(0).AsInteger(); }), "mem_ArquivosXML: Field index 0 out of range");
+    EXPECT_EQ(messageOf([&] { table.FieldByName("AP_CONTEUDO_INT"); }),
+              "mem_ArquivosXML: Field 'AP_CONTEUDO_INT' not found");
+
+    table.AppendData(companies());
+    EXPECT_EQ(messageOf([&] { table.FieldByName("AD_XML"); }), "mem_ArquivosXML: Field 'AD_XML' not found");
+    EXPECT_EQ(table.FindField("AD_XML"), nullptr);
+    EXPECT_NE(table.FindField("m00_fant"), nullptr);
+    EXPECT_EQ(messageOf([&] { table.Fields(2); }), "mem_ArquivosXML: Field index 2 out of range");
+    EXPECT_EQ(messageOf([&] { table.Fields(-1); }), "mem_ArquivosXML: Field index -1 out of range");
+    EXPECT_EQ(messageOf([&] { table.Locate("NOPE", "x"); }), "mem_ArquivosXML: Field 'NOPE' not found");
+}
+
+TEST(MemTableLoad, OpeningNeedsDefinitionsAndLocksThem) {
+    TFDMemTable table(QStringLiteral("mem"));
+    EXPECT_EQ(messageOf([&] { table.Open(); }), "mem: Cannot open a dataset without field definitions");
+    table.FieldDefs().Add("A", ftInteger);
+    table.Open();
+    EXPECT_TRUE(table.Active());
+    EXPECT_THROW(table.FieldDefs().Add("B", ftInteger), EFDException);
+    EXPECT_THROW(table.AddField("B", ftInteger), EFDException);
+    table.Close();
+    table.FieldDefs().Add("B", ftInteger);  // declared definitions stay with the table
+    table.Open();
+    EXPECT_EQ(table.FieldCount(), 2);
+}
