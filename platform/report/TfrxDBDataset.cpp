@@ -1,0 +1,34 @@
+#include "TfrxDBDataset.h"
+
+TfrxDBDataset::TfrxDBDataset() = default;
+TfrxDBDataset::~TfrxDBDataset() = default;
+
+void TfrxDBDataset::SetDataSource(ReportDataSource* source) {
+    ownedSource_.reset();
+    source_ = source;
+}
+
+void TfrxDBDataset::adoptDataSource(std::unique_ptr<ReportDataSource> source) {
+    source_ = source.get();
+    ownedSource_ = std::move(source);
+}
+
+QString TfrxDBDataset::fieldNameOf(const QString& alias) const {
+    if (FieldAliases.isEmpty()) return alias;
+    for (const QString& line : FieldAliases) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0) {
+            if (line == alias) return line;
+        } else if (line.mid(eq + 1) == alias) {
+            return line.left(eq);
+        }
+    }
+    return QString();
+}
+
+std::optional<ReportValue> TfrxDBDataset::valueOf(const QString& alias) const {
+    if (!source_ || !source_->isOpen() || source_->eof()) return std::nullopt;
+    const QString field = fieldNameOf(alias);
+    if (field.isEmpty()) return std::nullopt;
+    return source_->fieldValue(field);
+}

@@ -1,0 +1,103 @@
+// Painting prepared pages: text shows where it stands, clipping cuts text at the
+// edge of its box, and printing gives one sheet per page.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include "MonthReportFixture.h"
+#include "ReportPainter.h"
+#include "ReportPreviewDialog.h"
+
+namespace {
+
+constexpr double kDpi = 150;
+
+QRect pixelsOf(const QRectF& mm) {
+    const double s = kDpi / 25.4;
+    return QRect(QPoint(static_cast<int>(mm.left() * s), static_cast<int>(mm.top() * s)),
+                 QPoint(static_cast<int>(mm.right() * s) - 1, static_cast<int>(mm.bottom() * s) - 1));
+}
+
+int darkPixels(const QImage& image, const QRect& area) {
+    int count = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 160) ++count;
+    return count;
+}
+
+using ReportPainting = MonthReportFixture;
+
+TEST_F(ReportPainting, PaintedPageIsInkedWhereTextStandsAndBlankElsewhere) {
+    setRows({document(QStringLiteral("1"), QStringLiteral("1"), number(10))});
+    const PreparedPage& page = prepare().at(0);
+    const QImage image = ReportPainter::renderPage(page, kDpi);
+    EXPECT_EQ(image.width(), 1241);   // 210 mm at 150 dpi
+    EXPECT_EQ(image.height(), 1754);  // 297 mm
+    for (const char* name : {"Memo1", "Memo11", "Memo5", "Memo13"}) {
+        const PreparedObject* o = page.objectsNamed(QString::fromLatin1(name)).at(0);
+        EXPECT_GT(darkPixels(image, pixelsOf(o->box)), 10) << name;
+    }
+    EXPECT_GT(darkPixels(image, pixelsOf(page.objectsNamed(QStringLiteral("Line1")).at(0)->box.adjusted(0, -0.3, 0, 0.3))), 100);
+    // Under the footer's box and in the margins nothing is painted.
+    EXPECT_EQ(darkPixels(image, pixelsOf(QRectF(10, 100, 190, 180))), 0);
+    EXPECT_EQ(darkPixels(image, pixelsOf(QRectF(0, 0, 210, 9.5))), 0);
+}
+
+// A missing-number text far longer than the 181 x 30 mm box of the footer.
+class LongResumo : public MonthReportFixture {
+protected:
+    void SetUp() override {
+        MonthReportFixture::SetUp();
+        QString resumo = QStringLiteral("Falta(m) a(s) seguitente(s) NFC-e(s): ");
+        for (int n = 2; n <= 3000; ++n) resumo += QString::number(n) + QStringLiteral(", ");
+        setVariable("RESUMO", resumo);
+        setRows({document(QStringLiteral("1"), QStringLiteral("1"), number(1))});
+    }
+};
+
+TEST_F(LongResumo, TextLongerThanItsBoxIsCutAtTheBoxEdge) {
+    const PreparedPage& page = prepare().at(0);
+    const PreparedObject* resumo = page.objectsNamed(QStringLiteral("Memo14")).at(0);
+    QImage image = ReportPainter::renderPage(page, kDpi);
+    const ReportPainter::TextFit fit = ReportPainter::fitText(*resumo, &image);
+    EXPECT_GT(fit.visibleLines, 5);
+    EXPECT_GT(fit.lines, fit.visibleLines);
+
+    const QRect box = pixelsOf(resumo->box);
+    const QRect lastMillimetreInside(box.left(), box.bottom() - 6, box.width(), 6);
+    const QRect belowBox(box.left(), box.bottom() + 2, box.width(), 200);
+    EXPECT_GT(darkPixels(image, lastMillimetreInside), 0);
+    EXPECT_EQ(darkPixels(image, belowBox), 0);
+
+    // The same object without clipping runs on below its box.
+    PreparedPage unclipped = page;
+    for (PreparedObject& o : unclipped.objects) o.clipped = false;
+    EXPECT_GT(darkPixels(ReportPainter::renderPage(unclipped, kDpi), belowBox), 100);
+}
+
+TEST_F(ReportPainting, PrintsEveryPageOnItsOwnSheet) {
+    setNumberedRows(150);
+    prepare();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pdf = dir.filePath(QStringLiteral("month.pdf"));
+    ReportPreviewDialog preview(&report);
+    for (auto [from, to, sheets] : {std::tuple{0, 2, 3}, std::tuple{1, 1, 1}, std::tuple{1, 9, 2}}) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        preview.printPages(printer, from, to);
+        QFile file(pdf);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_TRUE(bytes.startsWith("%PDF"));
+        EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page "), sheets) << from << "-" << to;
+        EXPECT_TRUE(bytes.contains("/MediaBox [0 0 595"));  // A4 in points
+    }
+}
+
+}  // namespace
