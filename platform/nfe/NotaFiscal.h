@@ -1,0 +1,9 @@
+// One loaded NF-e document.
+#pragma once
+
+#include "TNFe.h"
+
+class NotaFiscal {
+public:
+    TNFe NFe;
+};

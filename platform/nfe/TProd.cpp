@@ -1,0 +1,3 @@
+#include "TProd.h"
+
+void TProd::setCFOP(const QString& cfop) { cfop_ = cfop; }
