@@ -104,7 +104,7 @@ TField* TFDMemTable::AddField(const QString& name, TFieldType dataType, int size
     if (active_) fail(QStringLiteral("Cannot perform this operation on an open dataset"));
     if (FindField(name)) fail(QStringLiteral("Duplicate field name '%1'").arg(name));
     persistentFields_ = true;
-    fields_.push_back(std::make_unique<TField>(this, name, dataType, size, kind, true));
+    fields_.push_back(std::make_unique<TField>(this, name, dataType, size, kind));
     return fields_.back().get();
 }
 
@@ -167,7 +167,7 @@ void TFDMemTable::bindFields() {
         fields_.clear();
         for (int i = 0; i < columns_.Count(); ++i) {
             const TFieldDef& def = columns_[i];
-            fields_.push_back(std::make_unique<TField>(this, def.Name, def.DataType, def.Size, fkData, false));
+            fields_.push_back(std::make_unique<TField>(this, def.Name, def.DataType, def.Size, fkData));
             fields_.back()->slot_ = i;
         }
         calcValues_.clear();

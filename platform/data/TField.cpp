@@ -25,9 +25,8 @@ qlonglong strToInt64(const QString& text) {
 }
 }  // namespace
 
-TField::TField(TFDMemTable* table, const QString& name, TFieldType dataType, int size, TFieldKind kind,
-               bool persistent)
-    : table_(table), name_(name), dataType_(dataType), size_(size), kind_(kind), persistent_(persistent) {}
+TField::TField(TFDMemTable* table, const QString& name, TFieldType dataType, int size, TFieldKind kind)
+    : table_(table), name_(name), dataType_(dataType), size_(size), kind_(kind) {}
 
 QVariant TField::value() const { return table_->fieldValue(*this); }
 

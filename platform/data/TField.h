@@ -17,7 +17,7 @@ class TFDMemTable;
 
 class TField {
 public:
-    TField(TFDMemTable* table, const QString& name, TFieldType dataType, int size, TFieldKind kind, bool persistent);
+    TField(TFDMemTable* table, const QString& name, TFieldType dataType, int size, TFieldKind kind);
     TField(const TField&) = delete;
     TField& operator=(const TField&) = delete;
 
@@ -55,6 +55,5 @@ private:
     TFieldType dataType_;
     int size_;
     TFieldKind kind_;
-    bool persistent_;
     int slot_ = -1;  // column of the rows (data) or of the calculated values; -1 unbound
 };
