@@ -1,0 +1,141 @@
+#include "ReadOnlyDatabase.h"
+
+#include "DatabaseError.h"
+#include "ResultReader.h"
+#include "sql/Schema.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <set>
+
+namespace server {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// SQLite calls the progress handler every this many virtual-machine steps.
+constexpr int kProgressSteps = 1000;
+// Upper bound for one statement's text; translations of long IN lists need more than SQLite's default.
+constexpr int kMaxStatementBytes = 64 << 20;
+
+// Only reading is allowed, whatever statement reaches the connection.
+int authorizeReadOnly(void*, int action, const char*, const char*, const char*, const char*) {
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE: return SQLITE_OK;
+    default: return SQLITE_DENY;
+    }
+}
+
+}  // namespace
+
+struct ReadOnlyDatabase::Connection {
+    explicit Connection(const std::string& path) : sqlite(path, SqliteConnection::Mode::ReadOnly) {}
+    SqliteConnection sqlite;
+    Clock::time_point deadline = Clock::time_point::max();
+};
+
+// Hands a pooled connection to one query and gives it back afterwards.
+class ReadOnlyDatabase::Lease {
+public:
+    explicit Lease(ReadOnlyDatabase& owner) : owner_(owner), connection_(owner.acquire()) {}
+    ~Lease() { owner_.release(std::move(connection_)); }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    Connection& operator*() const { return *connection_; }
+    Connection* operator->() const { return connection_.get(); }
+
+private:
+    ReadOnlyDatabase& owner_;
+    std::unique_ptr<Connection> connection_;
+};
+
+ReadOnlyDatabase::ReadOnlyDatabase(std::string path, std::size_t maxConnections)
+    : path_(std::move(path)), maxConnections_(std::max<std::size_t>(maxConnections, 1)) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path_, error))
+        throw DatabaseError("the database file " + path_ + " does not exist");
+    checkSchema();
+}
+
+ReadOnlyDatabase::~ReadOnlyDatabase() = default;
+
+std::unique_ptr<ReadOnlyDatabase::Connection> ReadOnlyDatabase::openConnection() const {
+    auto connection = std::make_unique<Connection>(path_);
+    sqlite3* db = connection->sqlite.handle();
+    sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, kMaxStatementBytes);
+    sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    connection->sqlite.execute("PRAGMA query_only = ON; PRAGMA mmap_size = 268435456");
+    sqlite3_set_authorizer(db, authorizeReadOnly, nullptr);
+    sqlite3_progress_handler(
+        db, kProgressSteps,
+        [](void* context) -> int { return Clock::now() > static_cast<Connection*>(context)->deadline ? 1 : 0; },
+        connection.get());
+    return connection;
+}
+
+std::unique_ptr<ReadOnlyDatabase::Connection> ReadOnlyDatabase::acquire() {
+    std::unique_lock lock(mutex_);
+    available_.wait(lock, [&] { return !idle_.empty() || open_ < maxConnections_; });
+    if (!idle_.empty()) {
+        auto connection = std::move(idle_.back());
+        idle_.pop_back();
+        return connection;
+    }
+    ++open_;
+    lock.unlock();
+    try {
+        return openConnection();
+    } catch (...) {
+        lock.lock();
+        --open_;
+        available_.notify_one();
+        throw;
+    }
+}
+
+void ReadOnlyDatabase::release(std::unique_ptr<Connection> connection) {
+    {
+        std::lock_guard lock(mutex_);
+        idle_.push_back(std::move(connection));
+    }
+    available_.notify_one();
+}
+
+void ReadOnlyDatabase::checkSchema() {
+    std::set<std::string> present;
+    try {
+        Lease connection(*this);
+        SqliteStatement tables = connection->sqlite.prepare("SELECT lower(name) FROM sqlite_master WHERE type = 'table'");
+        while (tables.step())
+            present.insert(reinterpret_cast<const char*>(sqlite3_column_text(tables.handle(), 0)));
+    } catch (const DatabaseError& error) {
+        throw DatabaseError("the file " + path_ + " is not a readable SQLite database: " + error.what());
+    }
+    for (const sql::TableDef& table : sql::Schema::cloud().tables()) {
+        std::string name = table.name;
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (!present.count(name)) throw DatabaseError("the database " + path_ + " has no table " + table.name);
+    }
+}
+
+wire::DataSet ReadOnlyDatabase::query(const std::string& sqliteSql, const std::vector<wire::Column>& columns,
+                                      const QueryLimits& limits) {
+    Lease connection(*this);
+    connection->deadline = Clock::now() + limits.timeLimit;
+    struct ClearDeadline {
+        Connection& connection;
+        ~ClearDeadline() { connection.deadline = Clock::time_point::max(); }
+    } clearDeadline{*connection};
+    SqliteStatement statement = connection->sqlite.prepare(sqliteSql);
+    return readResult(statement, columns, limits.maxResultBytes);
+}
+
+}  // namespace server
