@@ -1,6 +1,7 @@
 #include "TApplication.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMessageBox>
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +16,48 @@ TApplication theApplication;
 
 TApplication* const Application = &theApplication;
 
+// Watches the main window's close: the window handles the close event
+// itself here, so that whether it accepted the close is known; an accepted
+// close terminates the application.
+class TApplication::MainFormWatch : public QObject {
+public:
+    // Owned by the main window, so it goes with it.
+    MainFormWatch(TApplication& application, QWidget* form) : QObject(form), application_(application) {
+        form->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Close || watched != parent()) return false;
+        watched->event(event);
+        if (event->isAccepted()) application_.Terminate();
+        return true;  // handled here; the close goes on as the window decided
+    }
+
+private:
+    TApplication& application_;
+};
+
+void TApplication::AddForm(QWidget* form) {
+    forms_.emplace_back(form);
+    if (mainForm_ != nullptr) return;
+    mainForm_ = form;
+    new MainFormWatch(*this, form);
+}
+
 int TApplication::Run() {
-    if (terminated_ || QCoreApplication::instance() == nullptr) return 0;
-    return QCoreApplication::exec();
+    int code = 0;
+    if (!terminated_ && QCoreApplication::instance() != nullptr) {
+        if (mainForm_ != nullptr) mainForm_->show();
+        if (!terminated_) code = QCoreApplication::exec();
+    }
+    DestroyForms();
+    return code;
+}
+
+void TApplication::DestroyForms() {
+    for (auto form = forms_.rbegin(); form != forms_.rend(); ++form) delete form->data();
+    forms_.clear();
 }
 
 void TApplication::ProcessMessages() { QCoreApplication::processEvents(); }

@@ -5,14 +5,33 @@
 // loop; the handler's action simply stops there.
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <exception>
 #include <functional>
+#include <vector>
 
 class TApplication {
 public:
-    // Runs the event loop until Terminate; returns its exit code. Returns at
-    // once with 0 when Terminate came first.
+    TApplication() = default;
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    // Creates a window and stores it in `reference`; the first window created
+    // becomes the main window. The windows live until the event loop ends.
+    template <class TForm>
+    void CreateForm(TForm*& reference) {
+        reference = new TForm();
+        AddForm(reference);
+    }
+    void AddForm(QWidget* form);
+    QWidget* MainForm() const { return mainForm_; }
+
+    // Shows the main window and runs the event loop until Terminate; then
+    // frees the windows (last created first) and returns the loop's exit
+    // code. Returns at once with 0 when Terminate came first. A close of the
+    // main window that goes through (its close event accepted) terminates.
     int Run();
     // Handles the pending events and returns.
     void ProcessMessages();
@@ -32,7 +51,12 @@ public:
     static QString ExceptionMessage(std::exception_ptr error);
 
 private:
+    class MainFormWatch;
+    void DestroyForms();
+
     bool terminated_ = false;
+    QPointer<QWidget> mainForm_;
+    std::vector<QPointer<QWidget>> forms_;
 };
 
 extern TApplication* const Application;

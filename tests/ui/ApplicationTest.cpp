@@ -121,9 +121,14 @@ TEST(Application, EndingTheProcess) {
         int exitCode;
         QByteArray output;
     };
+    const QByteArray ended = "run returned 0 terminated 1 forms freed 1\nexit handler ran\n";
     for (const Case& c : {Case{"halt", 7, "pending output|exit handler ran\n"},
                           Case{"halt-in-modal", 3, "pending output|exit handler ran\n"},
-                          Case{"terminate", 0, "run returned 0 terminated 1\nexit handler ran\n"}}) {
+                          Case{"terminate", 0, ended},
+                          Case{"close-main", 0, "close event\n" + ended},
+                          Case{"close-refused", 0,
+                               "close event\nafter refused close: visible 1 terminated 0\nclose event\n" + ended},
+                          Case{"close-in-modal", 0, "close event\nmodal loop ended\n" + ended}}) {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
