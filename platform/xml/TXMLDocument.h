@@ -31,7 +31,7 @@ public:
     void setActive(bool active);
 
     QString FileName() const { return fileName_; }
-    // Takes effect at the next switch-on.
+    // Read when the document is next switched on from off.
     void setFileName(const QString& fileName) { fileName_ = fileName; }
 
     // The root element. Raises EXMLDocError when the document is off.
