@@ -1,16 +1,20 @@
 #include "TfrxDBDataset.h"
 
+#include "MemTableDataSource.h"
+
 TfrxDBDataset::TfrxDBDataset() = default;
 TfrxDBDataset::~TfrxDBDataset() = default;
 
-void TfrxDBDataset::SetDataSource(ReportDataSource* source) {
-    ownedSource_.reset();
-    source_ = source;
+void TfrxDBDataset::SetDataSet(TFDMemTable* DataSet) {
+    table_ = DataSet;
+    tableSource_ = DataSet ? std::make_unique<MemTableDataSource>(DataSet) : nullptr;
+    source_ = tableSource_.get();
 }
 
-void TfrxDBDataset::adoptDataSource(std::unique_ptr<ReportDataSource> source) {
-    source_ = source.get();
-    ownedSource_ = std::move(source);
+void TfrxDBDataset::SetDataSource(ReportDataSource* source) {
+    table_ = nullptr;
+    tableSource_.reset();
+    source_ = source;
 }
 
 QString TfrxDBDataset::fieldNameOf(const QString& alias) const {

@@ -9,6 +9,8 @@
 
 #include "ReportDataSource.h"
 
+class TFDMemTable;
+
 class TfrxDBDataset {
 public:
     enum TfrxRangeBegin { rbFirst, rbCurrent };
@@ -30,7 +32,10 @@ public:
     // The link never closes the table after the report.
     bool CloseDataSource = false;
 
-    // The table the link reads; not owned. Null leaves the link without rows.
+    // The in-memory table the link reads; not owned. Null leaves the link without rows.
+    void SetDataSet(TFDMemTable* DataSet);
+    TFDMemTable* DataSet() const { return table_; }
+    // Any other source of rows; not owned.
     void SetDataSource(ReportDataSource* source);
     ReportDataSource* DataSource() const { return source_; }
 
@@ -40,11 +45,8 @@ public:
     // The field name behind an alias; empty when the alias is unknown.
     QString fieldNameOf(const QString& alias) const;
 
-protected:
-    // Lets a subclass keep the adapter it builds for its table.
-    void adoptDataSource(std::unique_ptr<ReportDataSource> source);
-
 private:
     ReportDataSource* source_ = nullptr;
-    std::unique_ptr<ReportDataSource> ownedSource_;
+    TFDMemTable* table_ = nullptr;
+    std::unique_ptr<ReportDataSource> tableSource_;  // the adapter over table_
 };
