@@ -1,0 +1,129 @@
+#include "ServerProcess.h"
+
+#include "DemoDatabaseWriter.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace testsupport {
+
+namespace {
+
+// Generous bounds for slow (sanitizer) builds; they only keep a broken server from hanging a test.
+constexpr int kStartupMilliseconds = 60000;
+constexpr auto kStopGrace = std::chrono::seconds(30);
+
+std::string serverBinary() {
+    const char* path = std::getenv("QZT_SERVER_BIN");
+    if (!path || !*path) throw std::runtime_error("QZT_SERVER_BIN is not set: it names the qzt-cloud-server binary");
+    return path;
+}
+
+std::string makeTemporaryFolder() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/qzt-server-XXXXXX";
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder: " + std::string(std::strerror(errno)));
+    return pattern;
+}
+
+// Reads the server's first line ("qzt-cloud-server listening on ADDR:PORT").
+std::string readFirstLine(int fd) {
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartupMilliseconds);
+    while (line.find('\n') == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd descriptor{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&descriptor, 1, static_cast<int>(left.count())) <= 0) break;
+        char buffer[256];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        line.append(buffer, static_cast<std::size_t>(n));
+    }
+    return line.substr(0, line.find('\n'));
+}
+
+}  // namespace
+
+ServerProcess::ServerProcess(const server::demo::DemoOptions& options) : options_(options), folder_(makeTemporaryFolder()) {
+    databasePath_ = folder_ + "/demo.sqlite";
+    try {
+        server::demo::writeDemoDatabase(databasePath_, options_);
+        start();
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+        throw;
+    }
+}
+
+ServerProcess::ServerProcess(const ExistingDatabase& database) : databasePath_(database.path) { start(); }
+
+void ServerProcess::start() {
+    const std::string binary = serverBinary();
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    std::string arguments[] = {binary, "--db", databasePath_, "--bind", "127.0.0.1", "--port", "0"};
+    char* argv[] = {arguments[0].data(), arguments[1].data(), arguments[2].data(), arguments[3].data(),
+                    arguments[4].data(), arguments[5].data(), arguments[6].data(), nullptr};
+    const int spawned = posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    output_ = pipeEnds[0];
+    if (spawned != 0) {
+        close(output_);
+        pid_ = -1;
+        throw std::runtime_error("cannot start " + binary + ": " + std::strerror(spawned));
+    }
+    const std::string line = readFirstLine(output_);
+    const std::string prefix = "qzt-cloud-server listening on 127.0.0.1:";
+    if (line.rfind(prefix, 0) != 0) {
+        stop();
+        throw std::runtime_error("the server did not start; its first line was \"" + line + "\"");
+    }
+    port_ = std::atoi(line.c_str() + prefix.size());
+}
+
+int ServerProcess::stop() {
+    if (pid_ <= 0) return -1;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + kStopGrace;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid_ = -1;
+    if (output_ >= 0) close(output_);
+    output_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+ServerProcess::~ServerProcess() {
+    stop();
+    if (!folder_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+}
+
+}  // namespace testsupport

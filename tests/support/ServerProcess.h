@@ -1,0 +1,57 @@
+// Starts the real qzt-cloud-server for end-to-end tests and stops it again.
+//
+//   testsupport::ServerProcess server;                 // demo database, default options
+//   auto reply = testsupport::httpGet(server.port(), testsupport::selectCloudTarget("SELECT * FROM M00"));
+//
+// The binary comes from the environment variable QZT_SERVER_BIN (set by
+// qzt_add_test). The server listens on 127.0.0.1 on a free port that it
+// picks itself (--port 0); the port is read from its first line of output.
+#pragma once
+
+#include "DemoGenerator.h"
+
+#include <string>
+#include <sys/types.h>
+
+namespace testsupport {
+
+class ServerProcess {
+public:
+    // Generates a demo database from `options` into a new temporary folder and
+    // serves it; the folder is removed by the destructor. Pass options with a
+    // fixed referenceDate when the test computes expectations from the same options.
+    explicit ServerProcess(const server::demo::DemoOptions& options = {});
+
+    // Serves an existing database file, which is left in place.
+    struct ExistingDatabase {
+        std::string path;
+    };
+    explicit ServerProcess(const ExistingDatabase& database);
+
+    // Stops the server (SIGTERM, then SIGKILL if it does not end) and cleans up.
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    int port() const { return port_; }
+    std::string host() const { return "127.0.0.1"; }
+    const std::string& databasePath() const { return databasePath_; }
+    // The options the database was generated with (default options for an existing database).
+    const server::demo::DemoOptions& options() const { return options_; }
+
+    // Stops the server now with SIGTERM and returns its exit status (0 for a
+    // clean stop); the destructor then does nothing more to the process.
+    int stop();
+
+private:
+    void start();
+
+    server::demo::DemoOptions options_;
+    std::string folder_;  // temporary folder of a generated database; empty otherwise
+    std::string databasePath_;
+    pid_t pid_ = -1;
+    int output_ = -1;  // read end of the server's standard output
+    int port_ = 0;
+};
+
+}  // namespace testsupport
