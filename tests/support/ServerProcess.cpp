@@ -26,9 +26,10 @@ constexpr int kStartupMilliseconds = 60000;
 constexpr auto kStopGrace = std::chrono::seconds(30);
 
 std::string serverBinary() {
+    // The environment may name another binary; the build's own is the default.
     const char* path = std::getenv("QZT_SERVER_BIN");
-    if (!path || !*path) throw std::runtime_error("QZT_SERVER_BIN is not set: it names the qzt-cloud-server binary");
-    return path;
+    if (path != nullptr && *path != '\0') return path;
+    return QZT_DEFAULT_SERVER_BIN;
 }
 
 std::string makeTemporaryFolder() {
