@@ -2,6 +2,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "ReportPainter.h"
@@ -33,34 +34,31 @@ QSize PageCanvas::pageSizeInPixels(const PreparedPage& page) const {
 }
 
 void PageCanvas::updateSize() {
-    int width = 0, height = kGap;
+    int width = 0;
+    pageTops_.assign(1, kGap);
     if (pages_) {
         for (const PreparedPage& page : *pages_) {
             const QSize size = pageSizeInPixels(page);
             width = std::max(width, size.width());
-            height += size.height() + kGap;
+            pageTops_.push_back(pageTops_.back() + size.height() + kGap);
         }
     }
-    setFixedSize(width + 2 * kGap, height);
+    setFixedSize(width + 2 * kGap, pageTops_.back());
     update();
 }
 
 QRect PageCanvas::pageRect(int index) const {
     if (!pages_ || index < 0 || index >= static_cast<int>(pages_->size())) return QRect();
-    int top = kGap;
-    for (int i = 0; i < index; ++i) top += pageSizeInPixels((*pages_)[i]).height() + kGap;
     const QSize size = pageSizeInPixels((*pages_)[index]);
-    return QRect(QPoint((width() - size.width()) / 2, top), size);
+    return QRect(QPoint((width() - size.width()) / 2, pageTops_[index]), size);
 }
 
 int PageCanvas::pageAt(int y) const {
     if (!pages_ || pages_->empty()) return -1;
-    int top = kGap;
-    for (int i = 0; i < static_cast<int>(pages_->size()); ++i) {
-        top += pageSizeInPixels((*pages_)[i]).height() + kGap;
-        if (y < top) return i;
-    }
-    return static_cast<int>(pages_->size()) - 1;
+    // pageTops_[i + 1] is where the gap under page i ends.
+    const auto next = std::upper_bound(pageTops_.begin() + 1, pageTops_.end(), y);
+    if (next == pageTops_.end()) return static_cast<int>(pages_->size()) - 1;
+    return static_cast<int>(next - pageTops_.begin()) - 1;
 }
 
 void PageCanvas::paintEvent(QPaintEvent* event) {

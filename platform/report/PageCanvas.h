@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QWidget>
+#include <vector>
 
 #include "PreparedPage.h"
 
@@ -31,4 +32,5 @@ private:
 
     const PreparedPages* pages_ = nullptr;
     double zoom_ = 1.0;
+    std::vector<int> pageTops_;  // top of each page, then the bottom of the last gap
 };

@@ -10,6 +10,8 @@
 #include <QListWidget>
 #include <QPageSetupDialog>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -18,6 +20,7 @@
 #include <functional>
 
 #include "MonthReportFixture.h"
+#include "PageCanvas.h"
 #include "PreparedReportFile.h"
 #include "ReportPreviewDialog.h"
 
@@ -123,6 +126,20 @@ TEST_F(ReportPreview, NavigatesZoomsAndShowsTheSidePanel) {
     EXPECT_FALSE(action(&preview, "actionThumbnails")->isChecked());
     action(&preview, "actionOutline")->trigger();
     EXPECT_FALSE(panel->isVisible());
+
+    // Scrolling by hand follows with the page number.
+    preview.setZoom(1.0);
+    auto* area = preview.findChild<QScrollArea*>(QStringLiteral("pageArea"));
+    auto* canvas = qobject_cast<PageCanvas*>(area->widget());
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(canvas->pageAt(0), 0);
+    EXPECT_EQ(canvas->pageAt(canvas->pageRect(1).top()), 1);
+    EXPECT_EQ(canvas->pageAt(canvas->height() + 100), 2);
+    area->verticalScrollBar()->setValue(canvas->pageRect(1).top());
+    EXPECT_EQ(preview.currentPage(), 1);
+    EXPECT_EQ(pageNumber->value(), 2);
+    area->verticalScrollBar()->setValue(0);
+    EXPECT_EQ(preview.currentPage(), 0);
 }
 
 TEST_F(ReportPreview, SavesAndOpensPreparedReports) {
