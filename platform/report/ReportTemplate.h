@@ -27,7 +27,7 @@ struct DisplayFormat {
     QChar thousandSeparator;
 };
 
-// A piece of a text object's text: literal text, or one bracketed expression.
+// One run of a text object's text: literal text, or one bracketed expression.
 struct TextPart {
     enum class Kind { Literal, Variable, Field, Sum };
 

@@ -1,4 +1,4 @@
-// Splits a text object's text into literal pieces and bracketed expressions.
+// Splits a text object's text into literal runs and bracketed expressions.
 // Forms understood inside square brackets:
 //   NAME                          a report variable
 //   Link."FIELD"                  a field of a data link
