@@ -420,9 +420,11 @@ bool TFDMemTable::Locate(const QString& fieldName, const QVariant& value) {
 void TFDMemTable::Append() {
     checkActive();
     leaveEditing();
-    resolveFlags();
+    // Kept unresolved: resolving them would filter the whole table at every append.
     insertBof_ = bof_;
     insertEof_ = eof_;
+    insertFlagsPending_ = flagsPending_;
+    flagsPending_ = false;
     editBuffer_.assign(static_cast<size_t>(columns_.Count()), QVariant());
     editRow_ = nullptr;
     state_ = dsInsert;
@@ -469,6 +471,7 @@ void TFDMemTable::dropEditing() {
     if (state_ == dsInsert) {
         bof_ = insertBof_;
         eof_ = insertEof_;
+        flagsPending_ = insertFlagsPending_;
     }
     editBuffer_.clear();
     editRow_ = nullptr;
@@ -571,6 +574,7 @@ RowStore::Predicate TFDMemTable::buildPredicate(const QString& text) const {
     const TFieldType type = field.dataType_;
     return [column, type, wanted = condition.value](const RowValues& values) {
         const QVariant& v = values[column];
+        if (v.typeId() == QMetaType::QString) return *static_cast<const QString*>(v.constData()) == wanted;
         return v.isValid() && TField::valueToText(v, type) == wanted;
     };
 }

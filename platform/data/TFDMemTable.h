@@ -165,6 +165,7 @@ private:
     Row* editRow_ = nullptr;      // the row being edited (dsEdit)
     bool insertBof_ = true;       // flags to restore when an Append is cancelled
     bool insertEof_ = true;
+    bool insertFlagsPending_ = false;
 
     // Calculated values of the row being read, computed at every read.
     RowValues calcValues_;

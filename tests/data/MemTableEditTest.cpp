@@ -263,6 +263,23 @@ TEST_F(DocumentTable, AfterScrollRunsWhenAPostLeavesTheCursorOnAnotherRow) {
     EXPECT_EQ(table.RecordCount(), 3);
 }
 
+TEST_F(DocumentTable, CancelOfAnAppendRestoresTheEndFlags) {
+    table.setFilter("CZ_NUMDOC='000001'");
+    table.setFiltered(true);
+    add("000002");  // hidden: the view stays empty
+    table.Append();
+    EXPECT_FALSE(table.Eof());
+    table.Cancel();
+    EXPECT_TRUE(table.Eof());
+    EXPECT_TRUE(table.Bof());
+    EXPECT_TRUE(table.IsEmpty());
+    add("000001");
+    table.Append();
+    table.Cancel();
+    EXPECT_FALSE(table.Eof());
+    EXPECT_EQ(table.FieldByName("CZ_NUMDOC").AsString(), QStringLiteral("000001"));
+}
+
 TEST(MemTableOpen, AfterScrollRunsWhenATableOpensWithRows) {
     TFDMemTable table(QStringLiteral("mem"));
     int fired = 0;
