@@ -38,7 +38,7 @@ QString TrocarPonto(const QString& _sTexto) {
     return _sResultado.replace(QLatin1Char('.'), FormatSettings().DecimalSeparator);
 }
 
-// yyyymmdd -> dd/mm/yyyy; missing characters give empty pieces.
+// yyyymmdd -> dd/mm/yyyy; missing characters are simply left out.
 QString DataDoDEmi(const QString& _Stri_dEmi) {
     return _Stri_dEmi.mid(6, 2) + QLatin1Char('/') + _Stri_dEmi.mid(4, 2) + QLatin1Char('/') + _Stri_dEmi.mid(0, 4);
 }

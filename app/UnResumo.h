@@ -90,7 +90,7 @@ private:
     void CarregarXml(const QString& _sArquivo);
     QString TextoDaTag(const QString& _sTag) const;
 
-    // Summary pieces of FormShow.
+    // Steps of the summary build (FormShow).
     void AvisarProgresso();
     void SomarGrupos(std::vector<std::pair<QString, double>>& _Grupos);
     void AdicionarLacunas(qint64 _iCfeATual, qint64 _iCfeProximo);

@@ -1,4 +1,4 @@
-// Shared pieces of the summary-window tests: reading the two tables back,
+// Shared helpers of the summary-window tests: reading the two tables back,
 // building small CF-e texts, and answering the modal dialogs the window opens.
 #pragma once
 

@@ -12,13 +12,13 @@
 
 namespace {
 
-struct FieldSpec {
+struct FieldDefinition {
     const char* name;
     TFieldType type;
     int size;
 };
 
-void ExpectFields(TFDMemTable& table, const std::vector<FieldSpec>& fields, const std::vector<TField*>& objects) {
+void ExpectFields(TFDMemTable& table, const std::vector<FieldDefinition>& fields, const std::vector<TField*>& objects) {
     ASSERT_EQ(table.FieldCount(), static_cast<int>(fields.size()));
     for (size_t i = 0; i < fields.size(); ++i) {
         TField& f = table.Fields(static_cast<int>(i));
