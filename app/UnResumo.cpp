@@ -4,6 +4,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QResizeEvent>
 #include <QShowEvent>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
