@@ -1,0 +1,43 @@
+#include "UnAtualizarSistema.h"
+
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QUrl>
+
+#include "Dialogs.h"
+#include "TApplication.h"
+#include "UnMain.h"
+
+TFmAtualizarSistema* FmAtualizarSistema = nullptr;
+
+TFmAtualizarSistema::TFmAtualizarSistema(QWidget* parent) : QDialog(parent) {
+    setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(401, 179);
+    connect(Button1, &QPushButton::clicked, this, [this] { Application->Dispatch([this] { Button1Click(Button1); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Application->Dispatch([this] { Button2Click(Button2); }); });
+}
+
+int TFmAtualizarSistema::ShowModal() {
+    // Centred over the main window.
+    if (FmMain != nullptr) move(FmMain->geometry().center() - rect().center());
+    return exec();
+}
+
+void TFmAtualizarSistema::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TFmAtualizarSistema::Button1Click(QObject*) {
+    MessageDlg(QStringLiteral("O sistema será fechado e o download será iniciado.") + QChar(13) +
+                   QStringLiteral("Quando terminar o download, descompacte o arquivo baixado e execute o QZT_XMLSAT.exe"),
+               TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+    QDesktopServices::openUrl(QUrl::fromUserInput(Label_Link->text()));
+    FmMain->close();
+}
+
+void TFmAtualizarSistema::Button2Click(QObject*) { FmMain->close(); }
