@@ -123,6 +123,10 @@ void TFmMain::CreateComponents() {
     SaveDialog1->setFileMode(QFileDialog::AnyFile);
 
     frxDBDataset1 = new TfrxDBDataset();
+    frxDBDataset1->UserName = QStringLiteral("frxDBDataset1");
+    for (const char* field : {"LANC", "AD_CNPJ", "AD_DATA", "AD_VALOR", "AD_NUMERO", "AD_XML", "AD_BAIXADO", "AD_ID",
+                              "AD_NUMEROCFE", "AD_SERIE", "AD_TIPO", "AD_EMISSAO", "virtualData"})
+        frxDBDataset1->FieldAliases << QStringLiteral("%1=%1").arg(QLatin1String(field));
     frxDBDataset1->SetDataSet(mem_ArquivosXML_Relat);
     frxReport1 = new TfrxReport();
     frxReport1->LoadFromResource(QStringLiteral(":/forms/frxReport1.json"));

@@ -190,7 +190,7 @@ TEST_F(Identity, CompanyListShowsCountsAndNames) {
     EXPECT_EQ(rows, expected);
     EXPECT_EQ(FmMain->memo3->toPlainText(), QStringLiteral("Quantidade de empresas: 4"));
     EXPECT_EQ(FmMain->ListView_empresa->ItemIndex(), 0);
-    EXPECT_FALSE(FmMain->Panel_Aviso->isVisible());
+    EXPECT_FALSE(FmMain->Panel_Aviso->isVisibleTo(FmMain));
     EXPECT_EQ(FmMain->ProgressBar1->value(), 4);
     EXPECT_EQ(FmMain->Label_Aviso->text(), QStringLiteral("Aguarde..."));
 }
@@ -225,6 +225,6 @@ TEST_F(Identity, FailedCompanyStatementAfterAFillLeavesTheListEmpty) {
     FmMain->Button1Click(FmMain->Button1);
     EXPECT_EQ(FmMain->ListView_empresa->Items().Count(), 0);
     EXPECT_EQ(FmMain->memo3->toPlainText(), QStringLiteral("Quantidade de empresas: 3"));
-    EXPECT_FALSE(FmMain->Panel_Aviso->isVisible());
+    EXPECT_FALSE(FmMain->Panel_Aviso->isVisibleTo(FmMain));
     EXPECT_TRUE(script.Messages().isEmpty());
 }

@@ -1,0 +1,172 @@
+// The month download of one company against the real server: files written
+// with their line breaks, read back, the log, the missing numbers and the report.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+#include "TACBrNFe.h"
+#include "TDateEdit.h"
+#include "TFDMemTable.h"
+#include "TListItemDrawable.h"
+#include "TListView.h"
+#include "TMemo.h"
+#include "TfrxReport.h"
+#include "UnMain.h"
+#include "UnResumo.h"
+
+namespace {
+
+const char* kCnpj = "11111111000111";
+
+// A CF-e sale whose number is `n`, in the given line-break style.
+std::string SaleXml(int n, const std::string& br) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%06d", n);
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + br + "<CFe><infCFe versao=\"0.08\">" + br +
+           "<ide><nserieSAT>900001234</nserieSAT><nCFe>" + number + "</nCFe><dEmi>20250315</dEmi></ide>" + br +
+           "<det nItem=\"1\"><prod><CFOP>5102</CFOP><vItem>10.50</vItem></prod></det>" + br +
+           "<total><vCFe>10.50</vCFe></total><pgto><MP><cMP>01</cMP><vMP>10.50</vMP></MP></pgto></infCFe></CFe>";
+}
+
+std::string Hex(const std::string& bytes) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+std::string InsertSale(int n, const std::string& br) {
+    char key[64];
+    std::snprintf(key, sizeof key, "CFe3525031111111100011159900001234%06d1234561", n);
+    return "INSERT INTO QZT_SAD (AD_CNPJ, AD_DATA, AD_VALOR, AD_NUMERO, AD_XML, AD_NUMEROCFE, AD_SERIE, AD_TIPO, "
+           "AD_EMISSAO) VALUES ('" + std::string(kCnpj) + "', '2503', 10.5, '" + key + "', X'" + Hex(SaleXml(n, br)) +
+           "', '" + std::to_string(n) + "', '1', '0', '20250315');";
+}
+
+class Download : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db_ = std::make_unique<TestDatabase>(TestOptions());
+        db_->Exec("DELETE FROM QZT_SADu; DELETE FROM M00; DELETE FROM QZT_SAD;");
+        db_->Exec(std::string("INSERT INTO QZT_SADu VALUES ('ana@exemplo.com.br', '") + kCnpj + "');" +
+                  "INSERT INTO M00 (M00_FANT, M00_CNPJ) VALUES ('Padaria d''Ana', '" + kCnpj + "');");
+        // Numbers 5, 6, 9, 10 and 13 in the order the server keeps them.
+        db_->Exec(InsertSale(9, "\n") + InsertSale(5, "\r\n") + InsertSale(13, "\r") + InsertSale(6, "") +
+                  InsertSale(10, "\n"));
+        server_ = std::make_unique<testsupport::ServerProcess>(
+            testsupport::ServerProcess::ExistingDatabase{db_->path()});
+        windows_ = std::make_unique<Windows>(server_->port());
+        FmMain->DateEdit1->setDate(QDate(2025, 3, 15));
+        FmMain->Edit_Email->setText(QStringLiteral("ana@exemplo.com.br"));
+        FmMain->Edit_EmailExit(FmMain->Edit_Email);
+        FmMain->Button1Click(FmMain->Button1);
+        ASSERT_EQ(FmMain->ListView_empresa->Items().Count(), 1);
+    }
+
+    void ClickButton(const char* object = "TextButton5") {
+        TListItemDrawable drawable;
+        drawable.Name = QString::fromLatin1(object);
+        FmMain->ListView_empresa->setItemIndex(0);
+        FmMain->ListView_EmpresaItemClickEx(FmMain->ListView_empresa, 0, QPointF(), &drawable);
+    }
+
+    std::unique_ptr<TestDatabase> db_;
+    std::unique_ptr<testsupport::ServerProcess> server_;
+    std::unique_ptr<Windows> windows_;
+};
+
+}  // namespace
+
+TEST_F(Download, WritesReadsBackChecksNumbersAndShowsTheReport) {
+    QTemporaryDir parent;
+    const QString folder = parent.filePath(QString::fromLatin1(kCnpj));
+    ModalScript script;
+    script.ChooseFile(folder).CloseWindow();
+    ClickButton();
+    EXPECT_EQ(script.Windows(), (QStringList{"QFileDialog", "ReportPreviewDialog"}));
+    EXPECT_EQ(script.Pending(), 0);
+
+    const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 5) << folder.toStdString();
+    auto content = [&](int n) {
+        char key[64];
+        std::snprintf(key, sizeof key, "CFe3525031111111100011159900001234%06d1234561.XML", n);
+        QFile f(QDir(folder).filePath(QString::fromLatin1(key)));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << key;
+        return f.readAll().toStdString();
+    };
+    // Every line break becomes CR LF; a document without breaks is written as stored.
+    EXPECT_EQ(content(9), SaleXml(9, "\r\n"));
+    EXPECT_EQ(content(5), SaleXml(5, "\r\n"));
+    EXPECT_EQ(content(13), SaleXml(13, "\r\n"));
+    EXPECT_EQ(content(6), SaleXml(6, ""));
+
+    EXPECT_EQ(FmMain->memo3->toPlainText(),
+              QStringLiteral("Primeiro CFe...: 000009\nUltimo CFe.....: 000010"));
+    EXPECT_EQ(FmMain->Memo_Faltantes->toPlainText(),
+              QStringLiteral("Falta(m) a(s) seguitente(s) NFC-e(s): 7, 8, 11, 12, "));
+    EXPECT_EQ(FmResumo->memTable_Docto->RecordCount(), 5);
+    EXPECT_EQ(FmResumo->Label1->text(), QString::fromLatin1(kCnpj));
+    EXPECT_EQ(FmResumo->Memo2->Lines().Strings(0), QStringLiteral("Empresa: %1 - PADARIA D'ANA").arg(kCnpj));
+    EXPECT_EQ(FmMain->frxReport1->Variables().value(QStringLiteral("MES")), QStringLiteral("'MARçO/2025'"));
+    EXPECT_EQ(FmMain->frxReport1->Variables().value(QStringLiteral("EMPRESA_NOME")),
+              QStringLiteral("'PADARIA D''ANA'"));
+    EXPECT_FALSE(FmMain->frxReport1->preparedPages().empty());
+    EXPECT_FALSE(FmMain->Panel_Aviso->isVisibleTo(FmMain));
+    EXPECT_EQ(FmMain->Label_Aviso->text(), QStringLiteral("Baixando 5/5"));
+}
+
+TEST_F(Download, ClickOutsideTheButtonOrCancelledFolderDownloadsNothing) {
+    ModalScript script;
+    ClickButton("Text1");
+    EXPECT_TRUE(script.Windows().isEmpty());
+    script.ChooseFile(QString());
+    ClickButton();
+    EXPECT_EQ(script.Windows(), QStringList{"QFileDialog"});
+    EXPECT_EQ(FmResumo->memTable_Docto->RecordCount(), 0);
+    EXPECT_EQ(FmResumo->Memo2->Lines().Count(), 2);
+    EXPECT_FALSE(FmMain->Panel_Aviso->isVisibleTo(FmMain));
+}
+
+TEST_F(Download, MonthWithoutDocumentsIsTold) {
+    QTemporaryDir parent;
+    ModalScript script;
+    script.ChooseFile(parent.filePath(QStringLiteral("x")));
+    FmMain->DateEdit1->setDate(QDate(2025, 4, 1));  // changed after the listing
+    ClickButton();
+    EXPECT_EQ(script.Messages(), QStringList{QStringLiteral("Nenhum arquivo encontrado !")});
+    EXPECT_FALSE(QDir(parent.filePath(QStringLiteral("x"))).exists());
+}
+
+TEST(DownloadSafety, DocumentIdThatLeavesTheFolderIsRefused) {
+    TestDatabase db(TestOptions());
+    db.Exec("DELETE FROM QZT_SADu; DELETE FROM M00; DELETE FROM QZT_SAD;");
+    db.Exec(std::string("INSERT INTO QZT_SADu VALUES ('ana@exemplo.com.br', '") + kCnpj + "');" +
+            "INSERT INTO M00 (M00_FANT, M00_CNPJ) VALUES ('Padaria', '" + kCnpj + "');" +
+            "INSERT INTO QZT_SAD (AD_CNPJ, AD_DATA, AD_VALOR, AD_NUMERO, AD_XML, AD_NUMEROCFE, AD_SERIE, AD_TIPO,"
+            " AD_EMISSAO) VALUES ('" + kCnpj + "', '2503', 1, '../../evil/00000000000000000000000000000123456', "
+            "X'3C612F3E', '123456', '1', '0', '20250315');");
+    testsupport::ServerProcess server(testsupport::ServerProcess::ExistingDatabase{db.path()});
+    Windows windows(server.port());
+    FmMain->DateEdit1->setDate(QDate(2025, 3, 15));
+    FmMain->Edit_Email->setText(QStringLiteral("ana@exemplo.com.br"));
+    FmMain->Edit_EmailExit(FmMain->Edit_Email);
+    FmMain->Button1Click(FmMain->Button1);
+    QTemporaryDir parent;
+    ModalScript script;
+    script.ChooseFile(parent.filePath(QStringLiteral("b")));
+    TListItemDrawable drawable;
+    drawable.Name = QStringLiteral("TextButton5");
+    FmMain->ListView_empresa->setItemIndex(0);
+    FmMain->ListView_empresa->OnItemClickEx(FmMain->ListView_empresa, 0, QPointF(), &drawable);
+    ASSERT_EQ(script.Messages().size(), 1);
+    EXPECT_TRUE(script.Messages().at(0).startsWith(QStringLiteral("Nome de arquivo inválido")));
+    EXPECT_FALSE(QDir(parent.filePath(QStringLiteral("evil"))).exists());
+    EXPECT_TRUE(FmMain->Panel_Aviso->isVisibleTo(FmMain)) << "a failure inside the loop leaves the overlay up";
+}
