@@ -1,5 +1,7 @@
 #include "CloudHttpServer.h"
 
+#include <sys/socket.h>
+
 #include <cstdio>
 #include <stdexcept>
 
@@ -31,6 +33,12 @@ CloudHttpServer::CloudHttpServer(const HttpServerSettings& settings)
     const std::size_t workers = std::max<std::size_t>(settings.workerThreads, 1);
     http_.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
     http_.set_payload_max_length(kMaxRequestBody);
+    // The library's default also sets SO_REUSEPORT, which lets a second server
+    // bind a port in use and share its connections; only SO_REUSEADDR here.
+    http_.set_socket_options([](socket_t socket) {
+        const int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     http_.set_keep_alive_max_count(settings.maxRequestsPerConnection);
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         serve(request, response);

@@ -3,6 +3,8 @@
 #include "ConnectionStream.h"
 #include "SelectCloudService.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -46,6 +48,10 @@ LongTargetServer::LongTargetServer(std::size_t maxRequestLine) : maxRequestLine_
 
 bool LongTargetServer::process_and_close_socket(socket_t sock) {
     using std::chrono::microseconds, std::chrono::seconds;
+    // A reply goes out as head and body in separate writes: without this the
+    // body waits for the client's delayed acknowledgement of the head.
+    const int noDelay = 1;
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     ConnectionStream stream(sock, seconds(read_timeout_sec_) + microseconds(read_timeout_usec_),
                             seconds(write_timeout_sec_) + microseconds(write_timeout_usec_));
     const auto running = [this] { return svr_sock_ != INVALID_SOCKET; };

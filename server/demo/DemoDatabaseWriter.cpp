@@ -86,7 +86,8 @@ DemoDatabaseSummary writeDemoDatabase(const std::string& path, const DemoOptions
     try {
         {
             SqliteConnection db(partial, SqliteConnection::Mode::ReadWriteCreate);
-            db.execute("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF");
+            // Large pages keep a document's XML in its row instead of a mostly empty overflow page.
+            db.execute("PRAGMA page_size = 65536; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF");
             for (const std::string& statement : sql::Schema::cloud().sqliteDdl()) db.execute(statement);
             db.execute("BEGIN");
             writeRegister(db, generator, summary);

@@ -75,6 +75,17 @@ LineBreaks anyLineBreaks(DeterministicRandom& random) {
     }
 }
 
+// Most sales have few items, some many.
+int itemsOfASale(DeterministicRandom& random) {
+    const int draw = static_cast<int>(random.between(1, 100));
+    if (draw <= 30) return 1;
+    if (draw <= 55) return 2;
+    if (draw <= 75) return 3;
+    if (draw <= 85) return 4;
+    if (draw <= 93) return 5;
+    return static_cast<int>(random.between(6, 9));
+}
+
 std::int64_t cashHanded(std::int64_t total, DeterministicRandom& random) {
     if (random.chance(30)) return total;
     const std::int64_t note = random.pick(std::vector<std::int64_t>{200, 500, 1000, 2000, 5000, 10000});
@@ -143,7 +154,7 @@ DemoCompany DemoGenerator::makeCompany(int index, bool inRegister) const {
     issuer.cep = issuer.place.cepPrefix + random.digits(5);
     issuer.phone = issuer.place.areaCode + "3" + random.digits(7);
     issuer.satSerial = "23" + random.digits(7);
-    issuer.certificate = options_.signatures ? random.base64(1190) : std::string();
+    issuer.certificate = options_.compact ? std::string() : random.base64(1190);
     company.tradeLine = profile.tradeLine;
     company.nfce = !issuer.place.satState;
     company.inRegister = inRegister;
@@ -181,9 +192,7 @@ Sale DemoGenerator::makeSale(const DemoCompany& company, std::int64_t number, co
     sale.issued = issued;
     sale.randomCode = random.digits(company.nfce ? 8 : 6);
     if (random.chance(25)) sale.customerCpf = cpfFromBase(random.digits(9));
-    const int draw = static_cast<int>(random.between(1, 100));
-    const int itemCount = draw <= 30 ? 1 : draw <= 55 ? 2 : draw <= 75 ? 3 : draw <= 85 ? 4 : draw <= 93 ? 5
-                                                                                               : static_cast<int>(random.between(6, 9));
+    const int itemCount = options_.compact ? static_cast<int>(random.between(1, 2)) : itemsOfASale(random);
     const std::vector<Product>& products = tradeLines()[static_cast<std::size_t>(company.tradeLine)].products;
     for (int i = 0; i < itemCount; ++i) {
         const std::size_t which = static_cast<std::size_t>(random.between(0, static_cast<std::int64_t>(products.size()) - 1));
@@ -261,7 +270,7 @@ void DemoGenerator::companyMonth(const DemoCompany& company, std::size_t company
         if (std::find(missing.begin(), missing.end(), position) != missing.end()) continue;
         const std::int64_t number = firstNumber + position;
         const IssueMoment issued = momentOf(calendarMonths_[monthIndex], position, count, random);
-        const XmlStyle style{anyLineBreaks(random), options_.signatures};
+        const XmlStyle style = options_.compact ? XmlStyle{LineBreaks::None, false} : XmlStyle{anyLineBreaks(random), true};
         if (withCancellation && position == 2) {
             const Cancellation cancellation{number, minutesLater(cancelledSale.issued, static_cast<int>(random.between(2, 12))),
                                             random.digits(6)};

@@ -27,7 +27,9 @@ struct DemoOptions {
     // The day the data is made; its previous month is the default month (the
     // client's default reference month). Defaults to today's local date.
     std::chrono::year_month_day referenceDate = today();
-    bool signatures = true;   // signature blocks in the XML; bulk fixtures may leave them out
+    // Bulk fixtures (load tests, benchmarks): unsigned one-line documents of
+    // one or two items, a fraction of the size of the realistic ones.
+    bool compact = false;
 
     static std::chrono::year_month_day today();
 };

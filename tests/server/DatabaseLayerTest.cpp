@@ -45,6 +45,8 @@ struct TypingCase {
     wire::Value expected;
 };
 
+void PrintTo(const TypingCase& c, std::ostream* os) { *os << c.select << " as " << c.column.name; }
+
 class ValueTyping : public DatabaseLayer, public testing::WithParamInterface<TypingCase> {};
 
 TEST_P(ValueTyping, FollowsTheColumnKind) {
@@ -88,6 +90,8 @@ struct MismatchCase {
     const char* select;
     Column column;
 };
+
+void PrintTo(const MismatchCase& c, std::ostream* os) { *os << c.select << " as " << c.column.name; }
 
 class ValueMismatch : public DatabaseLayer, public testing::WithParamInterface<MismatchCase> {};
 

@@ -124,6 +124,8 @@ struct MonthCase {
     std::vector<std::string> months;
 };
 
+void PrintTo(const MonthCase& c, std::ostream* os) { *os << c.months.back(); }
+
 class DefaultMonth : public testing::TestWithParam<MonthCase> {};
 
 TEST_P(DefaultMonth, IsTheMonthBeforeTheReferenceDate) {
@@ -326,6 +328,10 @@ TEST_F(DemoDocuments, RegisterUsersAndParameterFollowTheClientsNeeds) {
 struct BadOptions {
     int companies, docsPerMonth, months;
 };
+
+void PrintTo(const BadOptions& c, std::ostream* os) {
+    *os << c.companies << " companies " << c.docsPerMonth << " docs " << c.months << " months";
+}
 
 class DemoOptionLimits : public testing::TestWithParam<BadOptions> {};
 

@@ -17,6 +17,8 @@ struct DecodeCase {
     const char* decoded;
 };
 
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.encoded; }
+
 class SegmentDecoding : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(SegmentDecoding, DecodesEscapesAndKeepsLiteralBytes) {
@@ -69,6 +71,8 @@ struct TargetCase {
     const char* method;
     std::vector<std::string> parameters;
 };
+
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.target; }
 
 class RestTargets : public testing::TestWithParam<TargetCase> {};
 
@@ -139,6 +143,10 @@ struct OptionsCase {
     std::vector<std::string> arguments;
     bool valid;
 };
+
+void PrintTo(const OptionsCase& c, std::ostream* os) {
+    for (const auto& argument : c.arguments) *os << argument << ' ';
+}
 
 class CommandLines : public testing::TestWithParam<OptionsCase> {};
 

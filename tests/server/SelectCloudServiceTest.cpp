@@ -80,6 +80,8 @@ struct FailureCase {
     int status;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.method << ' ' << c.target.substr(0, 80); }
+
 class SelectCloudFailure : public SelectCloud, public testing::WithParamInterface<FailureCase> {};
 
 TEST_P(SelectCloudFailure, AnswersAnErrorStatusWithAMessage) {

@@ -25,12 +25,16 @@ namespace {
 constexpr int kStartupMilliseconds = 60000;
 constexpr auto kStopGrace = std::chrono::seconds(30);
 
+}  // namespace
+
 std::string serverBinary() {
     // The environment may name another binary; the build's own is the default.
     const char* path = std::getenv("QZT_SERVER_BIN");
     if (path != nullptr && *path != '\0') return path;
     return QZT_DEFAULT_SERVER_BIN;
 }
+
+namespace {
 
 std::string makeTemporaryFolder() {
     const char* base = std::getenv("TMPDIR");

@@ -3,8 +3,8 @@
 //   testsupport::ServerProcess server;                 // demo database, default options
 //   auto reply = testsupport::httpGet(server.port(), testsupport::selectCloudTarget("SELECT * FROM M00"));
 //
-// The binary comes from the environment variable QZT_SERVER_BIN (set by
-// qzt_add_test). The server listens on 127.0.0.1 on a free port that it
+// The binary is the one of this build, or the one the environment variable
+// QZT_SERVER_BIN names. The server listens on 127.0.0.1 on a free port that it
 // picks itself (--port 0); the port is read from its first line of output.
 #pragma once
 
@@ -14,6 +14,9 @@
 #include <sys/types.h>
 
 namespace testsupport {
+
+// Path of the qzt-cloud-server binary the tests run.
+std::string serverBinary();
 
 class ServerProcess {
 public:
