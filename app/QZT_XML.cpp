@@ -1,6 +1,7 @@
 // Entry routine: creates the four windows in order and runs the event loop.
 #include <QApplication>
 
+#include "FormFonts.h"
 #include "TApplication.h"
 #include "UnAtualizarSistema.h"
 #include "UnMain.h"
@@ -12,6 +13,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("QZT_XML"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
     Q_INIT_RESOURCE(app_forms);
+    UseDefaultFormFont();
 
     Application->CreateForm(FmMain);
     Application->CreateForm(FmNovaVersao);

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "Dialogs.h"
+#include "FormFonts.h"
 #include "TApplication.h"
 #include "UnMain.h"
 
@@ -12,6 +13,7 @@ TFmAtualizarSistema* FmAtualizarSistema = nullptr;
 
 TFmAtualizarSistema::TFmAtualizarSistema(QWidget* parent) : QDialog(parent) {
     setupUi(this);
+    UseDefinitionFontSizes(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(401, 179);
     connect(Button1, &QPushButton::clicked, this, [this] { Application->Dispatch([this] { Button1Click(Button1); }); });

@@ -13,6 +13,7 @@
 #include "Dialogs.h"
 #include "SysUtils.h"
 #include "TACBrNFe.h"
+#include "FormFonts.h"
 #include "TApplication.h"
 #include "TDSRestConnection.h"
 #include "TFDJSONDataSetsReader.h"
@@ -78,6 +79,7 @@ bool ValidarEMail(const QString& email) {
 
 TFmMain::TFmMain(QWidget* parent) : QWidget(parent) {
     setupUi(this);
+    UseDefinitionFontSizes(this);
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(656, 576);
     Image1->setPixmap(QPixmap(QStringLiteral(":/forms/logo.png"))

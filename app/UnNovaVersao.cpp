@@ -1,11 +1,13 @@
 #include "UnNovaVersao.h"
 
+#include "FormFonts.h"
 #include "TApplication.h"
 
 TFmNovaVersao* FmNovaVersao = nullptr;
 
 TFmNovaVersao::TFmNovaVersao(QWidget* parent) : QWidget(parent) {
     setupUi(this);
+    UseDefinitionFontSizes(this);
     setWindowFlags(Qt::Tool);
     setFixedSize(393, 230);
 }

@@ -10,6 +10,7 @@
 
 #include "Dialogs.h"
 #include "SysUtils.h"
+#include "FormFonts.h"
 #include "TApplication.h"
 
 TFmResumo* FmResumo = nullptr;
@@ -71,6 +72,7 @@ QString Espacar(const QString& _sTexto, const QString& _sTipo, int _iTam) {
 
 TFmResumo::TFmResumo(QWidget* parent) : QWidget(parent) {
     setupUi(this);
+    UseDefinitionFontSizes(this);
     QFont _Fonte = Memo2->font();
     _Fonte.setStyleHint(QFont::TypeWriter);  // a fixed-width face where Courier New is missing
     Memo2->setFont(_Fonte);

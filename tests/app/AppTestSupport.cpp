@@ -104,7 +104,7 @@ void ModalScript::Poll() {
         modal->close();
     }
     // A window that stays up (a step that only looked) may be handled again.
-    QTimer::singleShot(20, [this, modal] {
+    QTimer::singleShot(20, &timer_, [this, modal] {
         if (handling_ == modal) handling_ = nullptr;
     });
 }
