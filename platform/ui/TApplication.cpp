@@ -47,6 +47,11 @@ void TApplication::AddForm(QWidget* form) {
 
 int TApplication::Run() {
     int code = 0;
+    // The loop ends with the main window (or Terminate), not when the last
+    // window Qt counts closes: a message box shown over the main window, which
+    // is a tool window that Qt does not count, would otherwise end the program.
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        gui->setQuitOnLastWindowClosed(false);
     if (!terminated_ && QCoreApplication::instance() != nullptr) {
         if (mainForm_ != nullptr) mainForm_->show();
         if (!terminated_) code = QCoreApplication::exec();
