@@ -1,0 +1,130 @@
+// The one routine through which every cloud query runs: what it leaves in the
+// target table for every kind of reply, with the real server and with a stub
+// that answers what the test wants.
+#include <gtest/gtest.h>
+
+#include "AppTestSupport.h"
+#include "StubServer.h"
+#include "TDSRestConnection.h"
+#include "TFDMemTable.h"
+#include "UnMain.h"
+#include "WireCodec.h"
+
+namespace {
+
+wire::DataSet Names(std::vector<std::string> names) {
+    wire::DataSet ds;
+    ds.columns = {{"NOME", wire::ColumnKind::Text, 20, 0}};
+    for (auto& n : names) ds.rows.push_back({n});
+    return ds;
+}
+
+std::string Reply(const std::vector<wire::DataSet>& sets) {
+    nlohmann::ordered_json body;
+    body["result"] = nlohmann::ordered_json::array({wire::dataSetListToJson(sets)});
+    return body.dump();
+}
+
+// The table's columns and rows as text, for comparing states.
+QString Snapshot(TFDMemTable* t) {
+    if (!t->Active()) return QStringLiteral("<closed>");
+    QStringList out;
+    QStringList names;
+    for (int i = 0; i < t->FieldCount(); ++i) names << t->Fields(i).FieldName();
+    out << names.join(QLatin1Char(','));
+    const int at = t->RecNo();
+    for (t->First(); !t->Eof(); t->Next()) {
+        QStringList values;
+        for (int i = 0; i < t->FieldCount(); ++i) values << t->Fields(i).AsString();
+        out << values.join(QLatin1Char(','));
+    }
+    out << QStringLiteral("at %1").arg(at);
+    t->First();  // back to where the table stood
+    for (int i = 1; i < at; ++i) t->Next();
+    return out.join(QLatin1Char('|'));
+}
+
+class QueryRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server_ = std::make_unique<testsupport::ServerProcess>(TestOptions());
+        windows_ = std::make_unique<Windows>(server_->port());
+        table_ = FmMain->mem_ArquivosXML;
+    }
+    void Select(const QString& sql) {
+        FmMain->SelectMemTable(sql, table_);
+        EXPECT_EQ(ClientREST, nullptr);
+    }
+
+    std::unique_ptr<testsupport::ServerProcess> server_;
+    std::unique_ptr<Windows> windows_;
+    TFDMemTable* table_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(QueryRoad, LoadsOpensOnTheFirstRowAndReplacesCompletely) {
+    ASSERT_FALSE(table_->Active());
+    Select(QStringLiteral("SELECT M00_CNPJ, M00_FANT FROM M00 ORDER BY M00_CNPJ"));
+    ASSERT_TRUE(table_->Active());
+    EXPECT_EQ(table_->RecNo(), 1);
+    EXPECT_GT(table_->RecordCount(), 1);
+    Select(QStringLiteral("SELECT AP_PARAMETRO FROM QZT_SADp"));
+    EXPECT_EQ(table_->FieldCount(), 1);
+    EXPECT_EQ(table_->Fields(0).FieldName(), QStringLiteral("AP_PARAMETRO"));
+    EXPECT_EQ(table_->RecordCount(), 1);
+    Select(QStringLiteral("SELECT * FROM QZT_SAD where AD_CNPJ='nada'"));
+    EXPECT_TRUE(table_->Active());
+    EXPECT_EQ(table_->RecordCount(), 0);
+    EXPECT_EQ(table_->FieldCount(), 12) << "an empty result keeps its columns";
+}
+
+TEST_F(QueryRoad, FailuresLeaveTheTableAsItWas) {
+    Select(QStringLiteral("SELECT M00_CNPJ FROM M00 ORDER BY M00_CNPJ"));
+    table_->Next();
+    const QString before = Snapshot(table_);
+    Select(QStringLiteral("DELETE FROM M00"));  // refused by the server
+    EXPECT_EQ(Snapshot(table_), before);
+    FmMain->DSRestConnection1->setPort(ClosedPort());
+    Select(QStringLiteral("SELECT * FROM M00"));
+    EXPECT_EQ(Snapshot(table_), before);
+}
+
+TEST_F(QueryRoad, FailureWhileLoadingLeavesTheTableClosed) {
+    // The report table's persistent fields need the document columns.
+    FmMain->SelectMemTable(QStringLiteral("SELECT M00_FANT FROM M00"), FmMain->mem_ArquivosXML_Relat);
+    EXPECT_FALSE(FmMain->mem_ArquivosXML_Relat->Active());
+    EXPECT_EQ(ClientREST, nullptr);
+}
+
+TEST(QueryRoadReplies, RepliesWithoutExactlyOneDataSetLeaveTheTableAsItWas) {
+    StubServer stub;
+    Windows windows(stub.port());
+    TFDMemTable* table = FmMain->mem_ArquivosXML;
+    stub.reply(200, Reply({Names({"a", "b"})}));
+    FmMain->SelectMemTable(QStringLiteral("SELECT 1"), table);
+    ASSERT_EQ(Snapshot(table), QStringLiteral("NOME|a|b|at 1"));
+    table->Next();
+    const QString before = Snapshot(table);
+
+    wire::DataSet second = Names({"c"});
+    second.name = "segundo";
+    const std::pair<const char*, std::string> replies[] = {
+        {"two data sets", Reply({Names({"x"}), second})},
+        {"no data set", Reply({})},
+        {"no result member", R"({"other":[1]})"},
+        {"null result", R"({"result":[null]})"},
+        {"damaged payload",
+         R"({"result":[{"type":"Data.FireDACJSONReflect.TFDJSONDataSets","id":1,"fields":{"FDataSets":{"a":"!!!"}}}]})"},
+        {"not JSON", "<html>"},
+    };
+    for (const auto& [name, body] : replies) {
+        stub.reply(200, body);
+        FmMain->SelectMemTable(QStringLiteral("SELECT 1"), table);
+        EXPECT_EQ(Snapshot(table), before) << name;
+        EXPECT_EQ(ClientREST, nullptr) << name;
+    }
+    stub.reply(500, R"({"error":"falhou"})");
+    FmMain->SelectMemTable(QStringLiteral("SELECT 1"), table);
+    EXPECT_EQ(Snapshot(table), before);
+}
