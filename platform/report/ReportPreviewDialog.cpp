@@ -86,7 +86,7 @@ ReportPreviewDialog::ReportPreviewDialog(TfrxReport* report, QWidget* parent)
     buildToolBar(bar);
 
     connect(scrollArea_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { syncWithScroll(); });
-    canvas_->setZoom(report->reportTemplate().previewZoom);
+    setZoom(report->reportTemplate().previewZoom);  // the zoom box shows it too
     showPages();
 }
 

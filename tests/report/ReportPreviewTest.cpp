@@ -6,6 +6,7 @@
 #include <QAbstractPrintDialog>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPageSetupDialog>
@@ -68,6 +69,7 @@ TEST_F(ReportPreview, ShowReportOpensAModalMaximisedPreviewWithItsTools) {
         EXPECT_EQ(preview->findChild<QAction*>(QStringLiteral("actionExport")), nullptr);
         EXPECT_EQ(preview->findChild<QAction*>(QStringLiteral("actionDesign")), nullptr);
         EXPECT_EQ(preview->zoom(), 1.0);
+        EXPECT_EQ(preview->findChild<QComboBox*>(QStringLiteral("zoomBox"))->currentText(), QStringLiteral("100%"));
         EXPECT_EQ(preview->pageCount(), 3);
         EXPECT_EQ(preview->pages(), report.preparedPages());
         EXPECT_EQ(preview->findChild<QLabel*>(QStringLiteral("pageCount"))->text().trimmed(), QStringLiteral("de 3"));
