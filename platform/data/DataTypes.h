@@ -31,6 +31,10 @@ enum TDataSetState {
     dsCalcFields,  // inside OnCalcFields
 };
 
+// File format of a saved table; sfAuto picks it by the file name's extension.
+// Only JSON is written here (see docs/memtable-json.md).
+enum TFDStorageFormat { sfAuto, sfJSON, sfBinary, sfXML };
+
 enum TFDFetchMode { fmOnDemand, fmAll, fmManual };
 
 struct TFDFetchOptions {
@@ -53,3 +57,21 @@ inline bool IsTextType(TFieldType t) {
 inline bool IsAnsiTextType(TFieldType t) { return t == ftString || t == ftFixedChar; }
 inline bool IsIntegerType(TFieldType t) { return t == ftInteger || t == ftLargeint || t == ftAutoInc; }
 inline bool IsFloatType(TFieldType t) { return t == ftSingle || t == ftFloat; }
+inline bool IsFixedWidthType(TFieldType t) { return t == ftFixedChar || t == ftFixedWideChar; }
+
+// Name of a kind as messages and saved files show it.
+inline const char* FieldTypeName(TFieldType type) {
+    switch (type) {
+    case ftString: return "String";
+    case ftWideString: return "WideString";
+    case ftFixedChar: return "FixedChar";
+    case ftFixedWideChar: return "FixedWideChar";
+    case ftInteger: return "Integer";
+    case ftLargeint: return "Largeint";
+    case ftAutoInc: return "AutoInc";
+    case ftSingle: return "Single";
+    case ftFloat: return "Float";
+    case ftBlob: return "Blob";
+    default: return "Unknown";
+    }
+}

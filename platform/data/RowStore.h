@@ -26,6 +26,8 @@ public:
 
     void clear();
     int size() const { return static_cast<int>(rows_.size()); }
+    // Every stored row in table order, whatever the filter; the cursor is not touched.
+    const std::vector<std::unique_ptr<Row>>& rows() const { return rows_; }
 
     // Sorts stably by the column (-1: insertion order).
     void setOrderColumn(int column);

@@ -1,25 +1,13 @@
 #include "TFDMemTable.h"
 
+#include <QFileInfo>
+#include <QSaveFile>
 #include <algorithm>
 #include <limits>
 
-namespace {
-const char* typeName(TFieldType type) {
-    switch (type) {
-    case ftString: return "String";
-    case ftWideString: return "WideString";
-    case ftFixedChar: return "FixedChar";
-    case ftFixedWideChar: return "FixedWideChar";
-    case ftInteger: return "Integer";
-    case ftLargeint: return "Largeint";
-    case ftAutoInc: return "AutoInc";
-    case ftSingle: return "Single";
-    case ftFloat: return "Float";
-    case ftBlob: return "Blob";
-    default: return "Unknown";
-    }
-}
+#include "MemTableJson.h"
 
+namespace {
 // Kinds whose values are stored alike and may stand for each other.
 int typeFamily(TFieldType type) {
     if (IsIntegerType(type)) return 1;
@@ -78,6 +66,21 @@ QVariant comparableValue(const QVariant& value, TFieldType type, bool& ok) {
     if (IsIntegerType(type)) return QVariant(value.toLongLong(&ok));
     if (IsFloatType(type)) return QVariant(value.toDouble(&ok));
     return QVariant(value.toByteArray());
+}
+
+TFDStorageFormat formatOfFile(const QString& fileName) {
+    const QString suffix = QFileInfo(fileName).suffix();
+    if (suffix.compare(QLatin1String("json"), Qt::CaseInsensitive) == 0) return sfJSON;
+    if (suffix.compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0) return sfXML;
+    return sfBinary;
+}
+
+const char* formatName(TFDStorageFormat format) {
+    switch (format) {
+    case sfJSON: return "JSON";
+    case sfXML: return "XML";
+    default: return "binary";
+    }
 }
 
 bool isNameCharacter(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
@@ -184,7 +187,8 @@ void TFDMemTable::bindFields() {
         const TFieldType actual = columns_[column].DataType;
         if (!fitsFamily(field->dataType_, actual))
             fail(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
-                     .arg(field->name_, QLatin1String(typeName(field->dataType_)), QLatin1String(typeName(actual))));
+                     .arg(field->name_, QLatin1String(FieldTypeName(field->dataType_)),
+                          QLatin1String(FieldTypeName(actual))));
         field->slot_ = column;
     }
     calcValues_.assign(static_cast<size_t>(calculated), QVariant());
@@ -239,7 +243,7 @@ std::vector<RowValues> TFDMemTable::convertRows(const wire::DataSet& dataSet, co
                 fail(QStringLiteral("Value of column '%1' in row %2 does not fit its kind %3")
                          .arg(columns[target].Name)
                          .arg(r + 1)
-                         .arg(QLatin1String(typeName(columns[target].DataType))));
+                         .arg(QLatin1String(FieldTypeName(columns[target].DataType))));
         }
         rows.push_back(std::move(values));
     }
@@ -271,8 +275,8 @@ void TFDMemTable::AppendData(const wire::DataSet& dataSet, bool /*endOfData*/) {
         if (column < 0) fail(QStringLiteral("Column '%1' of the received data is not in the table").arg(def.Name));
         if (!fitsFamily(columns_[column].DataType, def.DataType))
             fail(QStringLiteral("Type mismatch for column '%1', expecting: %2 actual: %3")
-                     .arg(def.Name, QLatin1String(typeName(columns_[column].DataType)),
-                          QLatin1String(typeName(def.DataType))));
+                     .arg(def.Name, QLatin1String(FieldTypeName(columns_[column].DataType)),
+                          QLatin1String(FieldTypeName(def.DataType))));
         targets[static_cast<size_t>(i)] = column;
     }
     std::vector<RowValues> rows = convertRows(dataSet, columns_, targets);
@@ -291,6 +295,21 @@ void TFDMemTable::EmptyDataSet() {
     store_.removeAll();
     bof_ = eof_ = true;
     flagsPending_ = false;
+}
+
+// --- saving ---------------------------------------------------------------------------
+
+void TFDMemTable::SaveToFile(const QString& fileName, TFDStorageFormat format) {
+    const TFDStorageFormat chosen = format == sfAuto ? formatOfFile(fileName) : format;
+    if (chosen != sfJSON)
+        fail(QStringLiteral("Cannot save to \"%1\": the %2 storage format is not supported, only JSON")
+                 .arg(fileName, QLatin1String(formatName(chosen))));
+    const QByteArray document = active_ ? memTableJson(Name(), true, columns_, store_.rows())
+                                        : memTableJson(Name(), false, TFieldDefs(), {});
+    // Written to a temporary file that replaces the target only when complete.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size() || !file.commit())
+        throw EFDException(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
 }
 
 // --- navigation ---------------------------------------------------------------------

@@ -82,6 +82,19 @@ public:
     // Removes every row, also those the filter hides; an unposted row is dropped.
     void EmptyDataSet();
 
+    // --- saving -------------------------------------------------------------
+    // Writes the table to the file in UTF-8, replacing a file of that name, in
+    // the JSON layout of docs/memtable-json.md: the column definitions and every
+    // posted row in table order, the filter not applied; calculated fields are
+    // not columns and are not written. An unposted appended or edited row is
+    // not written and stays pending; cursor, state and filter are untouched. A
+    // closed table writes a document marked inactive, without columns and rows.
+    // sfAuto takes JSON for a ".json" name (any case). Other formats raise
+    // EFDException. The folder is not created: a file that cannot be written
+    // raises EFDException "Cannot create file "<name>". <reason>" and leaves
+    // any earlier file of that name as it was.
+    void SaveToFile(const QString& fileName, TFDStorageFormat format = sfAuto);
+
     // --- navigation -------------------------------------------------------
     void First();
     void Next();
