@@ -65,6 +65,11 @@ auto Handler(F f) {
 
 }  // namespace
 
+QString ArquivoTesteJSON() {
+    // The folder QZT at the root of the system drive; it is not created.
+    return QDir::rootPath() + QStringLiteral("QZT/QZT_SAD.JSON");
+}
+
 QDate PreviousMonthOf(const QDate& today) { return today.addMonths(-1); }
 
 bool ValidarEMail(const QString& email) {
@@ -651,6 +656,7 @@ void TFmMain::Button3Click(QObject*) {
         QStringLiteral("SELECT *,LEFT(right(AD_NUMERO,16),6) as X_NUMERO FROM QZT_SAD where AD_CNPJ=") +
         QuotedStr(cnpj) + QStringLiteral(" AND AD_DATA=") + QuotedStr(MonthText());
     SelectMemTable(sql, mem_ArquivosXML_Relat);
+    mem_ArquivosXML->SaveToFile(ArquivoTesteJSON(), sfJSON);
     frxReport1->ShowReport(true);
 }
 

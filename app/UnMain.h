@@ -99,14 +99,12 @@ QDate PreviousMonthOf(const QDate& today);
 // characters before that ".".
 bool ValidarEMail(const QString& email);
 
+// The file into which the hidden report action writes the scratch table.
+QString ArquivoTesteJSON();
+
 // The administrator identity: its address and the access code standing for it.
 extern const QString EmailAdministrador;
 extern const QString CodigoAcessoAdministrador;
-
-// The SQL text and report values are built from the windows' texts by these.
-QString ListaCNPJParaSQL(const QStringList& cnpjs);
-QString TextoQuantidade(int quantidade);
-QString TextoFaltantes(const QList<int>& numeros);
 
 extern TFmMain* FmMain;
 extern TServerMethods1Client* ClientREST;
