@@ -17,30 +17,49 @@ private:
     bool previous_;
 };
 
-// Lines of `text` split at CR LF, a lone CR or a lone LF; a break at the very
-// end does not start another line.
-QStringList SplitLines(const QString& text) {
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    while (start < n) {
-        qsizetype end = start;
-        while (end < n && text.at(end) != QLatin1Char('\r') && text.at(end) != QLatin1Char('\n')) ++end;
-        lines.append(text.mid(start, end - start));
-        if (end < n) {
-            const bool cr = text.at(end) == QLatin1Char('\r');
-            ++end;
-            if (cr && end < n && text.at(end) == QLatin1Char('\n')) ++end;
-        }
-        start = end;
+// The characters at which a text document starts a new paragraph: CR, LF,
+// U+2029 and the frame marks U+FDD0 and U+FDD1.
+inline bool IsParagraphBreak(char16_t c) {
+    if (c > u'\r' && c < 0x2029) return false;  // nearly every character: one test
+    return c == u'\r' || c == u'\n' || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1;
+}
+
+// Appends the paragraphs a text document makes of `line`: it is split at every
+// paragraph break (CR LF counting as one), and a break at the end leaves an
+// empty last paragraph.
+void AppendParagraphs(QStringList& out, const QString& line) {
+    const char16_t* const text = reinterpret_cast<const char16_t*>(line.constData());
+    const qsizetype n = line.size();
+    qsizetype end = 0;
+    while (end < n && !IsParagraphBreak(text[end])) ++end;
+    if (end == n) {
+        out.append(line);  // the usual case: shared, not copied
+        return;
     }
-    return lines;
+    qsizetype start = 0;
+    for (;;) {
+        out.append(line.mid(start, end - start));
+        if (end == n) return;
+        if (text[end] == u'\r' && end + 1 < n && text[end + 1] == u'\n') ++end;
+        start = ++end;
+        while (end < n && !IsParagraphBreak(text[end])) ++end;
+    }
+}
+
+QStringList Paragraphs(const QString& line) {
+    QStringList paragraphs;
+    AppendParagraphs(paragraphs, line);
+    return paragraphs;
 }
 }  // namespace
 
 TMemoLines::TMemoLines(QPlainTextEdit& editor) : editor_(editor) {
-    watch_ = QObject::connect(editor_.document(), &QTextDocument::contentsChanged, [this] {
-        if (!editing_) oneEmptyLine_ = false;
+    // Any change the adapter did not make itself came from the user or from
+    // the editor's own members: the document is then the newer copy.
+    watch_ = QObject::connect(&editor_, &QPlainTextEdit::textChanged, &editor_, [this] {
+        if (editing_) return;
+        linesStale_ = true;
+        documentStale_ = false;
     });
 }
 
@@ -48,97 +67,153 @@ TMemoLines::~TMemoLines() { QObject::disconnect(watch_); }
 
 QTextDocument& TMemoLines::Document() const { return *editor_.document(); }
 
-bool TMemoLines::DocumentEmpty() const { return Document().isEmpty(); }
-
-int TMemoLines::Count() const {
-    if (DocumentEmpty()) return oneEmptyLine_ ? 1 : 0;
-    return Document().blockCount();
+QStringList& TMemoLines::Current() const {
+    if (linesStale_) {
+        lines_.clear();
+        if (!Document().isEmpty())
+            for (QTextBlock block = Document().begin(); block.isValid(); block = block.next())
+                lines_.append(block.text());
+        linesStale_ = false;
+    }
+    return lines_;
 }
 
+bool TMemoLines::OnScreen() const { return editor_.isVisible() && !editor_.visibleRegion().isEmpty(); }
+
+void TMemoLines::UpdateDocument() {
+    if (!documentStale_) return;
+    EditScope scope(editing_);
+    editor_.setPlainText(lines_.join(QLatin1Char('\n')));
+    documentStale_ = false;
+}
+
+bool TMemoLines::EditDocumentToo() {
+    if (OnScreen()) {
+        UpdateDocument();
+        return true;
+    }
+    if (!documentStale_) {
+        if (!Document().isEmpty()) {
+            EditScope scope(editing_);
+            editor_.clear();
+        }
+        documentStale_ = true;
+    }
+    return false;
+}
+
+int TMemoLines::Count() const { return static_cast<int>(Current().size()); }
+
 QString TMemoLines::Strings(int index) const {
-    CheckIndex(index, Count());
-    if (DocumentEmpty()) return QString();
-    return Document().findBlockByNumber(index).text();
+    const QStringList& lines = Current();
+    CheckIndex(index, static_cast<int>(lines.size()));
+    return lines.at(index);
 }
 
 void TMemoLines::setString(int index, const QString& line) {
-    const int count = Count();
-    CheckIndex(index, count);
-    EditScope scope(editing_);
-    QTextCursor cursor(&Document());
-    if (!DocumentEmpty()) {
+    QStringList& lines = Current();
+    CheckIndex(index, static_cast<int>(lines.size()));
+    if (EditDocumentToo()) {
+        EditScope scope(editing_);
         const QTextBlock block = Document().findBlockByNumber(index);
+        QTextCursor cursor(&Document());
         cursor.setPosition(block.position());
         cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+        cursor.insertText(line);
     }
-    cursor.insertText(line);
-    SettleEmptyLine(count);
+    const QStringList paragraphs = Paragraphs(line);
+    lines.replace(index, paragraphs.front());
+    for (qsizetype i = 1; i < paragraphs.size(); ++i) lines.insert(index + i, paragraphs.at(i));
 }
 
 void TMemoLines::Insert(int index, const QString& line) {
-    const int count = Count();
+    QStringList& lines = Current();
+    const int count = static_cast<int>(lines.size());
     CheckIndex(index, count + 1);
-    EditScope scope(editing_);
-    QTextCursor cursor(&Document());
-    if (count == 0) {
-        cursor.insertText(line);
-    } else if (index < count) {
-        cursor.setPosition(DocumentEmpty() ? 0 : Document().findBlockByNumber(index).position());
-        cursor.insertText(line + QLatin1Char('\n'));
-    } else {
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertText(QLatin1Char('\n') + line);
+    if (EditDocumentToo()) {
+        // An empty document is no line or one empty line; either way a new
+        // first line is inserted at the start.
+        EditScope scope(editing_);
+        QTextCursor cursor(&Document());
+        if (count == 0) {
+            cursor.insertText(line);
+        } else if (index < count) {
+            cursor.setPosition(Document().findBlockByNumber(index).position());
+            cursor.insertText(line + QLatin1Char('\n'));
+        } else {
+            cursor.movePosition(QTextCursor::End);
+            cursor.insertText(QLatin1Char('\n') + line);
+        }
     }
-    SettleEmptyLine(count + 1);
+    const QStringList paragraphs = Paragraphs(line);
+    for (qsizetype i = 0; i < paragraphs.size(); ++i) lines.insert(index + i, paragraphs.at(i));
 }
 
 void TMemoLines::Delete(int index) {
-    const int count = Count();
+    QStringList& lines = Current();
+    const int count = static_cast<int>(lines.size());
     CheckIndex(index, count);
-    EditScope scope(editing_);
-    QTextCursor cursor(&Document());
-    if (count == 1) {
-        cursor.select(QTextCursor::Document);
-    } else if (index < count - 1) {
-        cursor.setPosition(Document().findBlockByNumber(index).position());
-        cursor.setPosition(Document().findBlockByNumber(index + 1).position(), QTextCursor::KeepAnchor);
-    } else {
-        // The last line goes together with the break before it.
-        const QTextBlock previous = Document().findBlockByNumber(index - 1);
-        cursor.setPosition(previous.position() + previous.length() - 1);
-        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    if (EditDocumentToo()) {
+        EditScope scope(editing_);
+        QTextCursor cursor(&Document());
+        if (count == 1) {
+            cursor.select(QTextCursor::Document);
+        } else if (index < count - 1) {
+            cursor.setPosition(Document().findBlockByNumber(index).position());
+            cursor.setPosition(Document().findBlockByNumber(index + 1).position(), QTextCursor::KeepAnchor);
+        } else {
+            // The last line goes together with the break before it.
+            const QTextBlock previous = Document().findBlockByNumber(index - 1);
+            cursor.setPosition(previous.position() + previous.length() - 1);
+            cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        }
+        cursor.removeSelectedText();
     }
-    cursor.removeSelectedText();
-    SettleEmptyLine(count - 1);
+    lines.removeAt(index);
 }
 
 void TMemoLines::Clear() {
-    EditScope scope(editing_);
-    QTextCursor cursor(&Document());
-    cursor.select(QTextCursor::Document);
-    cursor.removeSelectedText();
-    oneEmptyLine_ = false;
+    linesStale_ = false;  // whatever the document holds is dropped
+    if (EditDocumentToo()) {
+        EditScope scope(editing_);
+        QTextCursor cursor(&Document());
+        cursor.select(QTextCursor::Document);
+        cursor.removeSelectedText();
+    }
+    lines_.clear();
 }
 
-void TMemoLines::setText(const QString& text) { Assign(SplitLines(text)); }
+void TMemoLines::setText(const QString& text) {
+    // The string-list rule: CR LF, CR and LF end a line, and a break at the
+    // very end does not start another one. Dropping that last break leaves a
+    // text whose every break separates two lines, as paragraphs are split.
+    if (text.isEmpty()) {
+        Assign({});
+        return;
+    }
+    qsizetype length = text.size();
+    if (text.endsWith(QLatin1String("\r\n")))
+        length -= 2;
+    else if (text.endsWith(QLatin1Char('\r')) || text.endsWith(QLatin1Char('\n')))
+        length -= 1;
+    Assign({length == text.size() ? text : text.left(length)});
+}
 
 void TMemoLines::Assign(const QStringList& lines) {
-    EditScope scope(editing_);
-    editor_.setPlainText(lines.join(QLatin1Char('\n')));
-    oneEmptyLine_ = lines.size() == 1 && lines.front().isEmpty();
+    QStringList paragraphs;
+    paragraphs.reserve(lines.size());
+    for (const QString& line : lines) AppendParagraphs(paragraphs, line);
+    linesStale_ = false;  // whatever the document holds is replaced
+    if (OnScreen()) {
+        EditScope scope(editing_);
+        editor_.setPlainText(paragraphs.join(QLatin1Char('\n')));
+        documentStale_ = false;
+    } else {
+        EditDocumentToo();
+    }
+    lines_ = std::move(paragraphs);
 }
 
-QString TMemoLines::JoinedText() const {
-    QString text;
-    for (QTextBlock block = Document().begin(); block.isValid(); block = block.next()) {
-        if (block != Document().begin()) text += QLatin1String("\r\n");
-        text += block.text();
-    }
-    return text;
-}
+QString TMemoLines::JoinedText() const { return Current().join(QLatin1String("\r\n")); }
 
 void TMemoLines::SetUpdateState(bool updating) { editor_.setUpdatesEnabled(!updating); }
-
-void TMemoLines::SettleEmptyLine(int expectedCount) {
-    oneEmptyLine_ = DocumentEmpty() && expectedCount == 1;
-}
