@@ -202,7 +202,9 @@ void ExpectPaintedAs(TMemo& memo, const QString& text, const char* what) {
     reference.setPlainText(text);
     const QImage painted = memo.viewport()->grab().toImage();
     EXPECT_EQ(painted, reference.viewport()->grab().toImage()) << what;
-    if (!text.isEmpty()) EXPECT_NE(painted, blank) << what << ": the text is drawn";
+    if (!text.isEmpty()) {
+        EXPECT_NE(painted, blank) << what << ": the text is drawn";
+    }
 }
 
 TEST(MemoOnScreen, TextSetWhileHiddenShowsOnceShown) {
