@@ -4,10 +4,11 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +16,6 @@
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
 
 namespace testsupport {
 
@@ -79,15 +79,23 @@ void ServerProcess::start() {
     const std::string binary = serverBinary();
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
     std::string arguments[] = {binary, "--db", databasePath_, "--bind", "127.0.0.1", "--port", "0"};
     char* argv[] = {arguments[0].data(), arguments[1].data(), arguments[2].data(), arguments[3].data(),
                     arguments[4].data(), arguments[5].data(), arguments[6].data(), nullptr};
-    const int spawned = posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+        // The server ends with the test process, also when a test crashes:
+        // an orphan would hold the test's output open and stall the run.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        execv(binary.c_str(), argv);
+        _exit(127);
+    }
+    const int spawned = pid_ < 0 ? errno : 0;
     close(pipeEnds[1]);
     output_ = pipeEnds[0];
     if (spawned != 0) {
