@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -45,6 +46,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     new QApplication(*argc, *argv);  // lives for the whole run
     TFormatSettings::useLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
     scratch = new QTemporaryDir();
+    std::atexit([] { scratch->remove(); });  // the run ends through exit(): leave no folder behind
     form = new TFmResumo();
     // One read of each road first, so that the one-off caches of the text
     // widgets are filled before the leak checks of the runs start.
