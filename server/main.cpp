@@ -6,6 +6,7 @@
 #include "ServerOptions.h"
 #include "demo/DemoDatabaseWriter.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <unistd.h>
 #include <signal.h>
@@ -38,6 +39,11 @@ int serve(const server::ServerOptions& options) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    // Every reply allocates and frees compression state and reply buffers;
+    // without this the allocator hands that memory back to the kernel after
+    // each reply and it faults in again, page by page, on the next one.
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
 
     server::HttpServerSettings settings;
     settings.databasePath = options.databasePath;

@@ -310,6 +310,7 @@ TEST_F(CloudServer, OneConnectionCarriesManyRequests) {
         ASSERT_EQ(reply.status, 200);
         ASSERT_FALSE(connection.closedByServer());
     }
+    EXPECT_EQ(connection.connectionsOpened(), 1);
 }
 
 TEST_F(CloudServer, AcceptsACompanyListFarBeyondEightKilobytes) {

@@ -41,7 +41,13 @@ std::string HttpReply::header(std::string_view name) const {
     return {};
 }
 
-HttpConnection::HttpConnection(int port) {
+HttpConnection::HttpConnection(int port) : port_(port) { connect(); }
+
+void HttpConnection::connect() {
+    if (socket_ >= 0) ::close(socket_);
+    buffer_.clear();
+    closed_ = false;
+    ++connections_;
     socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
     if (socket_ < 0) throw std::runtime_error("socket failed");
     timeval timeout{kSocketTimeoutSeconds, 0};
@@ -51,16 +57,19 @@ HttpConnection::HttpConnection(int port) {
     setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_port = htons(static_cast<std::uint16_t>(port_));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         const std::string reason = std::strerror(errno);
         ::close(socket_);
-        throw std::runtime_error("cannot connect to 127.0.0.1:" + std::to_string(port) + ": " + reason);
+        socket_ = -1;
+        throw std::runtime_error("cannot connect to 127.0.0.1:" + std::to_string(port_) + ": " + reason);
     }
 }
 
-HttpConnection::~HttpConnection() { ::close(socket_); }
+HttpConnection::~HttpConnection() {
+    if (socket_ >= 0) ::close(socket_);
+}
 
 void HttpConnection::sendAll(const std::string& bytes) {
     for (std::size_t sent = 0; sent < bytes.size();) {
@@ -129,6 +138,7 @@ HttpReply HttpConnection::get(const std::string& target, const HeaderList& heade
 }
 
 HttpReply HttpConnection::exchange(const std::string& rawRequest) {
+    if (closed_) connect();
     sendAll(rawRequest);
     return readReply();
 }

@@ -23,7 +23,8 @@ struct HttpReply {
     std::string header(std::string_view name) const;
 };
 
-// One connection to 127.0.0.1:port that can carry several requests (keep-alive).
+// One connection to 127.0.0.1:port that can carry several requests (keep-alive);
+// when the server closed it after a reply, the next request opens a new one.
 // Throws std::runtime_error when connecting, sending or reading fails.
 class HttpConnection {
 public:
@@ -40,13 +41,18 @@ public:
     HttpReply exchange(const std::string& rawRequest);
     // True when the server closed the connection after the last reply.
     bool closedByServer() const { return closed_; }
+    // Connections opened so far (1 as long as the server kept the first one).
+    int connectionsOpened() const { return connections_; }
 
 private:
+    void connect();
     void sendAll(const std::string& bytes);
     HttpReply readReply();
     bool fill();
 
+    int port_;
     int socket_ = -1;
+    int connections_ = 0;
     std::string buffer_;
     bool closed_ = false;
 };

@@ -6,6 +6,9 @@
 // The binary is the one of this build, or the one the environment variable
 // QZT_SERVER_BIN names. The server listens on 127.0.0.1 on a free port that it
 // picks itself (--port 0); the port is read from its first line of output.
+// The server is also killed when the thread that started it ends, so
+// that a crashed test leaves no server behind: start it from a thread that
+// outlives its use (the test's main thread).
 #pragma once
 
 #include "DemoGenerator.h"
