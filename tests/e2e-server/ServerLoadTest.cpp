@@ -85,6 +85,7 @@ TEST(ServerLoad, EightConcurrentClientsGetEveryCountRight) {
     EXPECT_EQ(failed, 0);
     EXPECT_EQ(answered, kClients * kRequestsPerClient);
     EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(server.stop(), 0);  // a clean stop after the load, also under the sanitizers
     std::printf("%d count queries over %lld documents by %d clients in %.2f s (%.0f per second)\n", answered.load(),
                 static_cast<long long>(total), kClients, seconds, answered / seconds);
 }
