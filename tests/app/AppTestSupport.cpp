@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QTcpServer>
@@ -75,7 +76,11 @@ ModalScript& ModalScript::ChooseFile(const QString& path) {
             dialog->reject();
             return;
         }
-        dialog->selectFile(path);
+        // Typed into the name field, as a user does: a selection made by code
+        // may be replaced by the proposed name once the folder has loaded.
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(path);
         QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
     });
 }

@@ -85,7 +85,8 @@ protected:
 
 TEST_F(Download, WritesReadsBackChecksNumbersAndShowsTheReport) {
     QTemporaryDir parent;
-    const QString folder = parent.filePath(QString::fromLatin1(kCnpj));
+    // Missing parent folders are created with the folder.
+    const QString folder = parent.filePath(QStringLiteral("nested/") + QString::fromLatin1(kCnpj));
     ModalScript script;
     script.ChooseFile(folder).CloseWindow();
     ClickButton();
@@ -169,4 +170,39 @@ TEST(DownloadSafety, DocumentIdThatLeavesTheFolderIsRefused) {
     EXPECT_TRUE(script.Messages().at(0).startsWith(QStringLiteral("Nome de arquivo inválido")));
     EXPECT_FALSE(QDir(parent.filePath(QStringLiteral("evil"))).exists());
     EXPECT_TRUE(FmMain->Panel_Aviso->isVisibleTo(FmMain)) << "a failure inside the loop leaves the overlay up";
+}
+
+TEST(DemoDownload, NfceMonthReachesTheNfeComponentAndTheTotals) {
+    testsupport::ServerProcess server(TestOptions());
+    Windows windows(server.port());
+    FmMain->DateEdit1->setDate(PreviousMonthOf(QDate::currentDate()));
+    FmMain->Edit_Email->setText(QString::fromLatin1(server::demo::kDemoUserEmail));
+    FmMain->Edit_EmailExit(FmMain->Edit_Email);
+    FmMain->Button1Click(FmMain->Button1);
+    int row = -1;
+    for (int i = 0; i < FmMain->ListView_empresa->Items().Count(); ++i)
+        if (FmMain->ListView_empresa->Items()[i].Data(QStringLiteral("Text1")).startsWith(QStringLiteral("MERCADINHO")))
+            row = i;
+    ASSERT_GE(row, 0);
+    const int documents =
+        FmMain->ListView_empresa->Items()[row].Data(QStringLiteral("Text6")).split(QLatin1Char(' ')).value(0).toInt();
+    ASSERT_GT(documents, 1);
+
+    QTemporaryDir parent;
+    ModalScript script;
+    script.ChooseFile(parent.filePath(QStringLiteral("nfce"))).CloseWindow();
+    TListItemDrawable drawable;
+    drawable.Name = QStringLiteral("TextButton5");
+    FmMain->ListView_empresa->setItemIndex(row);
+    FmMain->ListView_EmpresaItemClickEx(FmMain->ListView_empresa, row, QPointF(), &drawable);
+    EXPECT_EQ(script.Windows(), (QStringList{"QFileDialog", "ReportPreviewDialog"}));
+    EXPECT_EQ(QDir(parent.filePath(QStringLiteral("nfce"))).entryList(QDir::Files).size(), documents)
+        << FmMain->SaveDialog1->selectedFiles().join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(FmMain->ACBrNFe1->NotasFiscais.Count(), documents) << "every NFC-e reached the NF-e component";
+    const QStringList totals = FmMain->Memo4->Text().split(QStringLiteral("\r\n"));
+    ASSERT_FALSE(totals.isEmpty());
+    for (const QString& line : totals)
+        EXPECT_TRUE(line.startsWith(QStringLiteral("CFOP ")) && line.contains(QStringLiteral(": R$ ")))
+            << line.toStdString();
+    EXPECT_EQ(FmResumo->memTable_Docto->RecordCount(), 0) << "an NFC-e has no CF-e document row";
 }
