@@ -128,3 +128,37 @@ TEST(QueryRoadReplies, RepliesWithoutExactlyOneDataSetLeaveTheTableAsItWas) {
     FmMain->SelectMemTable(QStringLiteral("SELECT 1"), table);
     EXPECT_EQ(Snapshot(table), before);
 }
+
+TEST(QueryRoadReplies, FailedCountKeepsThePreviousCompanysCount) {
+    StubServer stub;
+    stub.setHandler([](const httplib::Request& request, httplib::Response& response) {
+        // The SQL travels percent-encoded in the path; the stub looks at its words.
+        const std::string& target = request.target;
+        if (target.find("M00_FANT") != std::string::npos) {
+            wire::DataSet companies;
+            companies.columns = {{"M00_FANT", wire::ColumnKind::Text, 60, 0},
+                                 {"M00_CNPJ", wire::ColumnKind::Text, 14, wire::FixedWidth}};
+            companies.rows = {{std::string("Alfa"), std::string("11111111000111")},
+                              {std::string("Beta"), std::string("22222222000122")}};
+            response.set_content(Reply({companies}), "application/json");
+        } else if (target.find("11111111000111") != std::string::npos) {
+            wire::DataSet count;
+            count.columns = {{"QuantidadeDeRegistros", wire::ColumnKind::Int32, 0, wire::ReadOnly}};
+            count.rows = {{std::int64_t{5}}};
+            response.set_content(Reply({count}), "application/json");
+        } else {
+            response.status = 500;
+            response.set_content(R"({"error":"falhou"})", "application/json");
+        }
+    });
+    Windows windows(stub.port());
+    FmMain->Edit_Email->setText(QStringLiteral("ana@exemplo.com.br"));
+    FmMain->Memo_ListaDeCNPJ->Lines().Add(QStringLiteral("11111111000111"));
+    FmMain->Memo_ListaDeCNPJ->Lines().Add(QStringLiteral("22222222000122"));
+    FmMain->Button1Click(FmMain->Button1);
+    ASSERT_EQ(FmMain->ListView_empresa->Items().Count(), 2);
+    EXPECT_EQ(FmMain->ListView_empresa->Items()[0].Data(QStringLiteral("Text6")), QStringLiteral("5 XMLs"));
+    EXPECT_EQ(FmMain->ListView_empresa->Items()[1].Data(QStringLiteral("Text6")), QStringLiteral("5 XMLs"))
+        << "a failed count leaves the previous company's count in the scratch table";
+    EXPECT_EQ(FmMain->ListView_empresa->Items()[1].Data(QStringLiteral("Text1")), QStringLiteral("BETA"));
+}
