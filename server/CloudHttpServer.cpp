@@ -43,12 +43,14 @@ CloudHttpServer::CloudHttpServer(const HttpServerSettings& settings)
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         serve(request, response);
     };
-    http_.Get(".*", handler);
-    http_.Post(".*", handler);
-    http_.Put(".*", handler);
-    http_.Patch(".*", handler);
-    http_.Delete(".*", handler);
-    http_.Options(".*", handler);
+    // Every path, also one whose decoded SQL text holds line breaks, which "." would not match.
+    const std::string anyPath = "[\\s\\S]*";
+    http_.Get(anyPath, handler);
+    http_.Post(anyPath, handler);
+    http_.Put(anyPath, handler);
+    http_.Patch(anyPath, handler);
+    http_.Delete(anyPath, handler);
+    http_.Options(anyPath, handler);
     // Statuses the library sets itself (malformed requests, oversized bodies) also get an error body.
     http_.set_error_handler([](const httplib::Request&, httplib::Response& response) {
         if (response.body.empty()) response.set_content(SelectCloudService::errorBody(statusText(response.status)), kJson);

@@ -210,7 +210,9 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"SELECT%20AP_DESCR%20from%20QZT_SADp%20WHERE%20AP_CONTEUDO_STR='https%3A%2F%2Fdownloads%2Eqzt%2Eexample%2FQZT_XMLSAT%2Ezip'", 1},
         // "&" literal; "," "=" "(" ")" literal
         EncodingCase{"SELECT%20M00_CNPJ%20FROM%20M00%20where%20M00_FANT='Drogaria%20Sa%C3%BAde%20&%20Vida'", 1},
-        EncodingCase{"SELECT%20COUNT(*)%20AS%20N%20FROM%20M00%20where%20M00_CNPJ%20IN('xx','1')", 1}));
+        EncodingCase{"SELECT%20COUNT(*)%20AS%20N%20FROM%20M00%20where%20M00_CNPJ%20IN('xx','1')", 1},
+        // line breaks and tabs of a statement written over several lines, as %0D%0A, %0A, %0D and %09
+        EncodingCase{"SELECT%0D%0A*%0AFROM%09M00%0D", 6}));
 
 TEST_F(CloudServer, ClientEncodingOfEveryEscapedCharacterRoundTrips) {
     // The company with an apostrophe, found through a statement that the client's encoder escapes heavily.

@@ -80,6 +80,18 @@ TEST_F(SelectCloudOnTheServer, QuotedValuesWithAccentsApostrophesAndFullStopsTra
     EXPECT_EQ(user.rows.size(), generator_.users().size());
 }
 
+TEST_F(SelectCloudOnTheServer, EveryPrintableCharacterInsideAValueTravelsThroughThePath) {
+    // Bytes the path encoding leaves literal (quotes, brackets, angle brackets, "+", "&"...) and the ones it
+    // escapes must all reach the server as written: a value made of them is compared, not refused.
+    QString printable;
+    for (char c = 0x20; c < 0x7F; ++c) printable += QLatin1Char(c);
+    for (const QString& value : {printable, QStringLiteral("a\tb\r\nc"), QStringLiteral("ação ☃ 😀")}) {
+        const wire::DataSet found =
+            select(QStringLiteral("SELECT M00_CNPJ FROM M00 WHERE M00_FANT = ") + QuotedStr(value));
+        EXPECT_TRUE(found.rows.empty()) << value.toStdString();
+    }
+}
+
 TEST_F(SelectCloudOnTheServer, CountOfTheDefaultMonthMatchesTheDocumentsMade) {
     const auto& company = generator_.companies().front();
     int expected = 0;
