@@ -108,8 +108,12 @@ std::vector<xmlNodePtr> outermostNFeElements(xmlDocPtr doc) {
 
 bool NFeXmlReader::HasClosingNFeTag(const QByteArray& bytes) {
     for (qsizetype at = bytes.indexOf("</"); at >= 0; at = bytes.indexOf("</", at + 2)) {
+        // A tag name ends at ">", a blank or the next "<"; stopping at "<" also
+        // keeps the scan linear, since the next "</" lies past this name.
         qsizetype end = at + 2;
-        while (end < bytes.size() && bytes.at(end) != '>' && static_cast<unsigned char>(bytes.at(end)) > ' ') ++end;
+        while (end < bytes.size() && bytes.at(end) != '>' && bytes.at(end) != '<' &&
+               static_cast<unsigned char>(bytes.at(end)) > ' ')
+            ++end;
         QByteArrayView name(bytes.constData() + at + 2, end - at - 2);
         if (const qsizetype colon = name.lastIndexOf(':'); colon >= 0) name = name.sliced(colon + 1);
         if (name != "NFe") continue;

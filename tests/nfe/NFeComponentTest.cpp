@@ -146,12 +146,16 @@ TEST_F(NFeLoadTest, TextsWithoutAClosingNFeTagAreNotParsed) {
         {"</NFe  \r\n>", true},
         {"</nfe:NFe>", true},
         {"<a></a></NFe>", true},
+        {"</x<y:NFe>", false},  // a "<" ends the tag name: no closing NFe tag here
+        // A long run of "</" without any ">" is scanned once, not once per "</".
+        {QByteArray("</").repeated(2 << 20), false},
+        {QByteArray("</").repeated(2 << 20) + "</NFe>", true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(NFeXmlReader::HasClosingNFeTag(c.text), c.closing) << c.text.constData();
+        EXPECT_EQ(NFeXmlReader::HasClosingNFeTag(c.text), c.closing) << c.text.left(40).constData();
         if (!c.closing) {
             nfe_.NotasFiscais.Clear();
-            EXPECT_FALSE(nfe_.NotasFiscais.LoadFromFile(write(c.text))) << c.text.constData();
+            EXPECT_FALSE(nfe_.NotasFiscais.LoadFromFile(write(c.text))) << c.text.left(40).constData();
             EXPECT_EQ(nfe_.NotasFiscais.Count(), 0);
         }
     }
