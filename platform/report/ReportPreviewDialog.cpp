@@ -160,6 +160,13 @@ void ReportPreviewDialog::buildToolBar(QToolBar* bar) {
     connect(addTool(bar, "actionLastPage", QStringLiteral("Última"), QKeySequence(Qt::CTRL | Qt::Key_End)),
             &QAction::triggered, this, [this] { goToPage(pageCount() - 1); });
     bar->addSeparator();
+    QAction* fullScreen = addTool(bar, "actionFullScreen", QStringLiteral("Tela cheia"), QKeySequence::FullScreen);
+    fullScreen->setCheckable(true);
+    connect(fullScreen, &QAction::toggled, this, [this](bool on) {
+        setWindowState(on ? (windowState() & ~Qt::WindowMaximized) | Qt::WindowFullScreen
+                          : (windowState() & ~Qt::WindowFullScreen) | Qt::WindowMaximized);
+    });
+    bar->addSeparator();
     connect(addTool(bar, "actionClose", QStringLiteral("Fechar"), {}),
             &QAction::triggered, this, &QDialog::accept);
 }

@@ -1,6 +1,6 @@
 // The preview window of a prepared report: modal and maximised, with print, page
-// setup, open and save of prepared reports, zoom, page navigation, and a side
-// panel with page thumbnails and an outline of the pages.
+// setup, open and save of prepared reports, zoom, full screen, page navigation,
+// and a side panel with page thumbnails and an outline of the pages.
 #pragma once
 
 #include <QDialog>

@@ -64,7 +64,8 @@ TEST_F(ReportPreview, ShowReportOpensAModalMaximisedPreviewWithItsTools) {
         EXPECT_TRUE(preview->windowState() & Qt::WindowMaximized);
         for (const char* name : {"actionPrint", "actionPageSetup", "actionOpen", "actionSave", "actionZoomIn",
                                  "actionZoomOut", "actionThumbnails", "actionOutline", "actionFirstPage",
-                                 "actionPriorPage", "actionNextPage", "actionLastPage", "actionClose"})
+                                 "actionPriorPage", "actionNextPage", "actionLastPage", "actionFullScreen",
+                                 "actionClose"})
             EXPECT_TRUE(action(preview, name) && action(preview, name)->isEnabled()) << name;
         EXPECT_EQ(preview->findChild<QAction*>(QStringLiteral("actionExport")), nullptr);
         EXPECT_EQ(preview->findChild<QAction*>(QStringLiteral("actionDesign")), nullptr);
@@ -142,6 +143,22 @@ TEST_F(ReportPreview, NavigatesZoomsAndShowsTheSidePanel) {
     EXPECT_EQ(pageNumber->value(), 2);
     area->verticalScrollBar()->setValue(0);
     EXPECT_EQ(preview.currentPage(), 0);
+}
+
+TEST_F(ReportPreview, FullScreenIsSwitchedOnAndBackToMaximised) {
+    setNumberedRows(2);
+    prepare();
+    ReportPreviewDialog preview(&report);
+    preview.show();
+    QAction* fullScreen = action(&preview, "actionFullScreen");
+    ASSERT_NE(fullScreen, nullptr);
+    EXPECT_TRUE(fullScreen->isCheckable());
+    for (bool on : {true, false, true, false}) {
+        fullScreen->trigger();
+        EXPECT_EQ(fullScreen->isChecked(), on);
+        EXPECT_EQ(bool(preview.windowState() & Qt::WindowFullScreen), on);
+        EXPECT_EQ(bool(preview.windowState() & Qt::WindowMaximized), !on);
+    }
 }
 
 TEST_F(ReportPreview, SavesAndOpensPreparedReports) {
