@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install.sh
-bash scripts/build.sh build
+QZT_TARGETS="qzt-cloud-server QZT_XML" bash scripts/build.sh build
 db="build/demo.sqlite"
 rm -f "$db"
 build/bin/qzt-cloud-server --make-demo-db "$db"
