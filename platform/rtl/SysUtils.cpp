@@ -181,9 +181,10 @@ QString FormatDecimalDigits(const QString& pattern, bool negative, const QString
 
 QString FormatFloat(const QString& pattern, double value, const TFormatSettings& settings) {
     if (!std::isfinite(value)) return std::isnan(value) ? QStringLiteral("NAN") : QStringLiteral("INF");
-    // 17 significant digits hold every double exactly enough for rounding at the pattern.
+    // Rounded on its first 15 significant digits, as the platform formats
+    // doubles: 2.675 (stored a hair below) still shows 2.68 with two decimals.
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.16e", std::fabs(value));
+    std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(value));
     const QString text = QString::fromLatin1(buffer);  // d.dddddddddddddddde±XX
     const qsizetype e = text.indexOf(QLatin1Char('e'));
     const QString digits = text.left(1) + text.mid(2, e - 2);

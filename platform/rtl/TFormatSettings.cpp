@@ -26,7 +26,10 @@ TFormatSettings TFormatSettings::fromLocale(const QLocale& locale) {
     s.DateSeparator = dateSeparatorOf(locale);
     for (int m = 1; m <= 12; ++m) {
         s.LongMonthNames << locale.standaloneMonthName(m, QLocale::LongFormat);
-        s.ShortMonthNames << locale.standaloneMonthName(m, QLocale::ShortFormat);
+        // Regional abbreviations carry no closing dot ("mar", not Qt's "mar.").
+        QString shortName = locale.standaloneMonthName(m, QLocale::ShortFormat);
+        if (shortName.endsWith(QLatin1Char('.'))) shortName.chop(1);
+        s.ShortMonthNames << shortName;
     }
     return s;
 }

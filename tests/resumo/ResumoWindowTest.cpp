@@ -156,7 +156,7 @@ TEST_F(SalvarTest, ProposesMonthAndCnpjInTheFileName) {
     };
     const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
     const std::vector<Case> cases = {
-        {brazil, "Resumo_" + brazil.standaloneMonthName(3, QLocale::ShortFormat) + "25_11111111000191.txt"},
+        {brazil, "Resumo_mar25_11111111000191.txt"},
         {QLocale(QLocale::English, QLocale::UnitedStates), "Resumo_Mar25_11111111000191.txt"},
     };
     for (const Case& c : cases) {

@@ -56,6 +56,7 @@ TEST_F(BrazilianSettings, FormatFloatPatterns) {
         {"#,##0.00", -12.345, "-12,35"}, {"#,##0.00", 0, "0,00"}, {"000000", 119, "000119"},
         {"000000", 1234567, "1234567"}, {"########0", 12, "12"}, {"000", 1, "001"},
         {"###,##0.00", 45.9, "45,90"}, {"#,##0.00", 2.5, "2,50"}, {"0", 0.5, "1"}, {"0", -0.5, "-1"},
+        {"#,##0.00", 2.675, "2,68"}, {"#,##0.00", 1.005, "1,01"}, {"000000", 999999.5, "1000000"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatFloat(QString::fromLatin1(c.pattern), c.value), QString::fromLatin1(c.text))
@@ -71,5 +72,7 @@ TEST(Conversions, FormatFloatUnderPointDecimalLocale) {
 
 TEST_F(BrazilianSettings, MonthNamesAndDateSeparator) {
     EXPECT_EQ(FormatSettings().LongMonthNames.at(2), QString::fromUtf8("março"));
+    EXPECT_EQ(FormatSettings().ShortMonthNames.at(0), QStringLiteral("jan"));
+    EXPECT_EQ(FormatSettings().ShortMonthNames.at(11), QStringLiteral("dez"));
     EXPECT_EQ(FormatSettings().DateSeparator, QLatin1Char('/'));
 }
