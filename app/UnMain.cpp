@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -229,7 +230,12 @@ void TFmMain::ConnectEvents() {
         Edit_Email->setText(lower);
         Edit_Email->setCursorPosition(cursor);
     });
-    connect(Button1, &QPushButton::clicked, this, Handler([this] { Button1Click(Button1); }));
+    // A click that left the e-mail field finds the field's check done, even
+    // when the press and the release came in one batch of events.
+    connect(Button1, &QPushButton::clicked, this, [this] {
+        RunPendingExit();
+        Application->Dispatch([this] { Button1Click(Button1); });
+    });
     connect(CornerButton1, &QPushButton::clicked, this, Handler([this] { CornerButton1Click(CornerButton1); }));
     connect(CornerButton2, &QPushButton::clicked, this, Handler([this] { CornerButton2Click(CornerButton2); }));
     connect(Button3, &QPushButton::clicked, this, Handler([this] { Button3Click(Button3); }));
@@ -246,15 +252,28 @@ bool TFmMain::eventFilter(QObject* watched, QEvent* event) {
         // Leaving the field for another control of the window; a window that
         // merely loses activation keeps its focused control.
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            QTimer::singleShot(0, this, Handler([this] { Edit_EmailExit(Edit_Email); }));
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            exitPending_ = true;
+            QTimer::singleShot(0, this, [this] { RunPendingExit(); });
+        }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// The exit check of the e-mail field runs once the focus change is through,
+// and before any click that the change came with.
+void TFmMain::RunPendingExit() {
+    if (!exitPending_) return;
+    exitPending_ = false;
+    Application->Dispatch([this] { Edit_EmailExit(Edit_Email); });
 }
 
 void TFmMain::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
+    // Centred on the desktop when shown.
+    if (const QScreen* desktop = QGuiApplication::primaryScreen())
+        move(desktop->availableGeometry().center() - frameGeometry().center() + pos());
     // The show handler runs once the window is on screen, so that its modal
     // update window and message box stand over it.
     QTimer::singleShot(0, this, Handler([this] { FormShow(this); }));
@@ -582,8 +601,11 @@ void TFmMain::BuildMissingNumbers() {
         t->Next();
         while (!t->Eof()) {
             const int n = StrToInt(t->FieldByName(QStringLiteral("AD_NUMEROCFE")).AsString());
-            if (n != _sNumeroInicial + 1 && n - 1 >= _sNumeroInicial + 1) {
-                for (qint64 i = qint64(_sNumeroInicial) + 1; i <= qint64(n) - 1 && listed < kMaxFaltantes; ++i) {
+            // Compared in 64 bits: the numbers next to the ends of the integer
+            // range must not overflow.
+            const qint64 next = qint64(_sNumeroInicial) + 1;
+            if (n != next && qint64(n) - 1 >= next) {
+                for (qint64 i = next; i <= qint64(n) - 1 && listed < kMaxFaltantes; ++i) {
                     text += QString::number(i) + QStringLiteral(", ");
                     ++listed;
                 }
@@ -628,9 +650,8 @@ void TFmMain::CornerButton1Click(QObject*) {
     }
     ListView_ArquivosXML->EndUpdate();
     ListView_ArquivosXML->setItemIndex(ListView_ArquivosXML->Items().Count() > 0 ? 0 : -1);
-    Memo1->setText(mem_ArquivosXML->RecordCount() > 0
-                       ? QString::fromLatin1(mem_ArquivosXML->FieldByName(QStringLiteral("AD_XML")).AsBytes())
-                       : QString());
+    // Empty when the table has no rows; a closed table fails here.
+    Memo1->setText(QString::fromLatin1(mem_ArquivosXML->FieldByName(QStringLiteral("AD_XML")).AsBytes()));
 }
 
 void TFmMain::Button4Click(QObject*) { ExecutarTotaisPorCFOP(ACBrNFe1, Memo4->Lines()); }

@@ -74,6 +74,7 @@ protected:
 
 private:
     void ConnectEvents();
+    void RunPendingExit();
     void CreateComponents();
     void SetupCompanyAppearance();
     void SetupDocumentAppearance();
@@ -87,6 +88,7 @@ private:
     QString MonthText() const;
 
     bool busy_ = false;
+    bool exitPending_ = false;
 };
 
 // The reference month shown at start-up: the given day moved back by one

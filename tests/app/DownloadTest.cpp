@@ -6,7 +6,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "AppTestSupport.h"
+#include "SysUtils.h"
+#include "TDSRestConnection.h"
 #include "TACBrNFe.h"
 #include "TDateEdit.h"
 #include "TFDMemTable.h"
@@ -123,6 +127,43 @@ TEST_F(Download, WritesReadsBackChecksNumbersAndShowsTheReport) {
     EXPECT_EQ(FmMain->Label_Aviso->text(), QStringLiteral("Baixando 5/5"));
 }
 
+// The missing-number text for report numbers given to the five documents;
+// the report statement orders them by number.
+TEST_F(Download, MissingNumbersOverTheReportRows) {
+    const int stored[] = {9, 5, 13, 6, 10};  // the documents in the order they were stored
+    struct Case {
+        std::array<const char*, 5> numbers;
+        const char* missing;
+    };
+    const Case cases[] = {
+        {{"5", "5", "6", "7", "8"}, ""},
+        {{"3", "1", "5", "2", "4"}, ""},
+        {{"-1", "1", "1", "2", "4"}, "Falta(m) a(s) seguitente(s) NFC-e(s): 0, 3, "},
+        {{"2147483647", "2147483647", "2147483646", "2147483645", "2147483644"}, ""},
+        {{"-999999999", "-999999999", "-999999998", "-999999996", "-999999996"},
+         "Falta(m) a(s) seguitente(s) NFC-e(s): -999999997, "},
+    };
+    QTemporaryDir parent;
+    int folder = 0;
+    for (const Case& c : cases) {
+        // The document's own number stands at position 35 of its id.
+        std::string update = "UPDATE QZT_SAD SET AD_NUMEROCFE = CASE CAST(substr(AD_NUMERO, 35, 6) AS INTEGER)";
+        for (size_t i = 0; i < c.numbers.size(); ++i)
+            update += " WHEN " + std::to_string(stored[i]) + " THEN '" + c.numbers[i] + "'";
+        db_->Exec(update + " END;");
+        ModalScript script;
+        // A new folder each time: the dialog opens a folder that exists.
+        script.ChooseFile(parent.filePath(QString::number(++folder))).CloseWindow();
+        ClickButton();
+        EXPECT_EQ(script.Windows().join(QLatin1Char(',')).toStdString(), "QFileDialog,ReportPreviewDialog")
+            << c.numbers[0];
+        EXPECT_EQ(FmMain->Memo_Faltantes->toPlainText().toStdString(), c.missing) << c.numbers[0];
+        EXPECT_EQ(FmMain->frxReport1->Variables().value(QStringLiteral("RESUMO")),
+                  QuotedStr(QString::fromLatin1(c.missing)))
+            << c.numbers[0];
+    }
+}
+
 TEST_F(Download, ClickOutsideTheButtonOrCancelledFolderDownloadsNothing) {
     ModalScript script;
     ClickButton("Text1");
@@ -143,6 +184,25 @@ TEST_F(Download, MonthWithoutDocumentsIsTold) {
     ClickButton();
     EXPECT_EQ(script.Messages(), QStringList{QStringLiteral("Nenhum arquivo encontrado !")});
     EXPECT_FALSE(QDir(parent.filePath(QStringLiteral("x"))).exists());
+}
+
+TEST_F(Download, FailedDocumentStatementIntoAClosedTableEndsTheDownload) {
+    QTemporaryDir parent;
+    const QString folder = parent.filePath(QStringLiteral("x"));
+    FmMain->mem_ArquivosXML->Close();
+    FmMain->DSRestConnection1->setPort(ClosedPort());
+    ModalScript script;
+    script.ChooseFile(folder);
+    TListItemDrawable drawable;
+    drawable.Name = QStringLiteral("TextButton5");
+    FmMain->ListView_empresa->setItemIndex(0);
+    FmMain->ListView_empresa->OnItemClickEx(FmMain->ListView_empresa, 0, QPointF(), &drawable);
+    // The routine fails reading the document text: the platform's message, not
+    // the warning for a month without documents.
+    ASSERT_EQ(script.Messages().size(), 1);
+    EXPECT_TRUE(script.Messages().at(0).contains(QStringLiteral("AD_XML"))) << script.Messages().at(0).toStdString();
+    EXPECT_TRUE(FmMain->Panel_Aviso->isVisibleTo(FmMain)) << "the overlay stays up after a failure";
+    EXPECT_FALSE(QDir(folder).exists());
 }
 
 TEST(DownloadSafety, DocumentIdThatLeavesTheFolderIsRefused) {

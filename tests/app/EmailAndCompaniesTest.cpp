@@ -167,6 +167,21 @@ TEST_F(Identity, LeavingTheFieldForAButtonRunsTheCheck) {
     EXPECT_EQ(CnpjList().size(), 3);
 }
 
+TEST_F(Identity, ClickingTheButtonStraightFromTheFieldListsTheNewAddressCompanies) {
+    ModalScript script;
+    FmMain->show();
+    QApplication::processEvents();
+    FmMain->activateWindow();
+    FmMain->Edit_Email->setFocus();
+    QTest::keyClicks(FmMain->Edit_Email, QStringLiteral("ana@exemplo.com.br"));
+    // Press and release arrive together: the field's check runs before the click.
+    QTest::mouseClick(FmMain->Button1, Qt::LeftButton);
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    EXPECT_TRUE(script.Messages().isEmpty()) << script.Messages().join('|').toStdString();
+    EXPECT_EQ(CnpjList().size(), 3);
+    EXPECT_EQ(FmMain->ListView_empresa->Items().Count(), 3);
+}
+
 TEST_F(Identity, CompanyListShowsCountsAndNames) {
     ModalScript script;
     Identify(QStringLiteral("ana@exemplo.com.br"));

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -60,6 +61,16 @@ TEST(MainWindow, FrameCaptionsAndInitialState) {
     EXPECT_FALSE(FmAtualizarSistema->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_EQ(FmNovaVersao->windowTitle(), QStringLiteral("Form1"));
     EXPECT_FALSE(FmNovaVersao->isVisible());
+}
+
+TEST(MainWindow, IsShownCentredOnTheDesktop) {
+    Windows windows(ClosedPort());
+    ModalScript script;  // answers the message of the unreachable server
+    ShowMainWindow();
+    const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint offset = FmMain->frameGeometry().center() - desktop.center();
+    EXPECT_LE(std::abs(offset.x()), 1) << offset.x();
+    EXPECT_LE(std::abs(offset.y()), 1) << offset.y();
 }
 
 TEST(MainWindow, TypedLettersTurnToLowerCase) {
