@@ -14,7 +14,7 @@ TFmAtualizarSistema* FmAtualizarSistema = nullptr;
 TFmAtualizarSistema::TFmAtualizarSistema(QWidget* parent) : QDialog(parent) {
     setupUi(this);
     UseDefinitionFontSizes(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);  // tool-window frame, no close box
     setFixedSize(401, 179);
     connect(Button1, &QPushButton::clicked, this, [this] { Application->Dispatch([this] { Button1Click(Button1); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { Application->Dispatch([this] { Button2Click(Button2); }); });

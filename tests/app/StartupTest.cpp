@@ -59,6 +59,7 @@ TEST(MainWindow, FrameCaptionsAndInitialState) {
     EXPECT_EQ(FmAtualizarSistema->windowTitle(), QStringLiteral("Aviso de atualização obrigatória"));
     EXPECT_EQ(FmAtualizarSistema->size(), QSize(401, 179));
     EXPECT_FALSE(FmAtualizarSistema->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(FmAtualizarSistema->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
     EXPECT_EQ(FmNovaVersao->windowTitle(), QStringLiteral("Form1"));
     EXPECT_FALSE(FmNovaVersao->isVisible());
 }
