@@ -55,7 +55,7 @@ TFDJSONDataSets* TServerMethods1Client::dataSetsResult(TDSRestCommand& cmd, int 
     FUnMarshal = cmd.GetJSONUnMarshaler();
     std::unique_ptr<TFDJSONDataSets> list;
     try {
-        list = FUnMarshal->UnMarshal(result.GetJSONValue());
+        list = FUnMarshal->UnMarshal(result.GetJSONValue(), result.DecodedDataSets());
     } catch (...) {
         FUnMarshal.reset();
         throw;

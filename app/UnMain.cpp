@@ -351,7 +351,8 @@ void TFmMain::SelectMemTable(const QString& _Sintaxe, QObject* Sender) {
         auto* table = qobject_cast<TFDMemTable*>(Sender);
         if (table == nullptr) throw Exception(QStringLiteral("Invalid class typecast"));
         table->Close();
-        table->AppendData(TFDJSONDataSetsReader::GetListValue(RetGrid, 0), true);
+        // The list goes with the proxy right after: the table takes the data set's values instead of copying them.
+        table->AppendData(std::move(TFDJSONDataSetsReader::GetListValue(RetGrid, 0)), true);
         table->First();
     } catch (...) {
         // Failures on the query road are not reported; callers see the table.

@@ -223,7 +223,8 @@ void TFDMemTable::applyOrderAndFilter() {
 }
 
 std::vector<RowValues> TFDMemTable::convertRows(const wire::DataSet& dataSet, const TFieldDefs& columns,
-                                                const std::vector<int>& targetColumns) const {
+                                                const std::vector<int>& targetColumns,
+                                                std::vector<wire::Row>* consumedRows) const {
     std::vector<RowValues> rows;
     rows.reserve(dataSet.rows.size());
     const size_t width = dataSet.columns.size();
@@ -246,11 +247,23 @@ std::vector<RowValues> TFDMemTable::convertRows(const wire::DataSet& dataSet, co
                          .arg(QLatin1String(FieldTypeName(columns[target].DataType))));
         }
         rows.push_back(std::move(values));
+        if (consumedRows) wire::Row().swap((*consumedRows)[r]);  // its values now live in the table's row
     }
     return rows;
 }
 
-void TFDMemTable::AppendData(const wire::DataSet& dataSet, bool /*endOfData*/) {
+void TFDMemTable::AppendData(const wire::DataSet& dataSet, bool /*endOfData*/) { appendData(dataSet, nullptr); }
+
+void TFDMemTable::AppendData(wire::DataSet&& dataSet, bool /*endOfData*/) { appendData(dataSet, &dataSet.rows); }
+
+void TFDMemTable::appendData(const wire::DataSet& dataSet, std::vector<wire::Row>* consumedRows) {
+    // Whatever happens, rows handed over to be consumed do not outlive the call.
+    struct Release {
+        std::vector<wire::Row>* rows;
+        ~Release() {
+            if (rows) std::vector<wire::Row>().swap(*rows);
+        }
+    } release{consumedRows};
     // Received definitions, with a repeated name made unique as name_1, name_2, ...
     TFieldDefs received;
     for (const wire::Column& column : dataSet.columns) {
@@ -265,7 +278,7 @@ void TFDMemTable::AppendData(const wire::DataSet& dataSet, bool /*endOfData*/) {
     std::vector<int> targets(static_cast<size_t>(received.Count()));
     if (!active_) {
         for (int i = 0; i < received.Count(); ++i) targets[static_cast<size_t>(i)] = i;
-        openWith(received, convertRows(dataSet, received, targets));
+        openWith(received, convertRows(dataSet, received, targets, consumedRows));
         return;
     }
 
@@ -279,7 +292,7 @@ void TFDMemTable::AppendData(const wire::DataSet& dataSet, bool /*endOfData*/) {
                           QLatin1String(FieldTypeName(def.DataType))));
         targets[static_cast<size_t>(i)] = column;
     }
-    std::vector<RowValues> rows = convertRows(dataSet, columns_, targets);
+    std::vector<RowValues> rows = convertRows(dataSet, columns_, targets, consumedRows);
     leaveEditing();
     const bool hadRow = store_.visibleCount() > 0;
     for (RowValues& row : rows) store_.add(std::move(row));

@@ -79,6 +79,10 @@ public:
     // set that does not fit raises before any row is added. All rows arrive at
     // once here, so endOfData changes nothing.
     void AppendData(const wire::DataSet& dataSet, bool endOfData = true);
+    // The same, consuming the data set: each received row is freed as soon as it
+    // is converted, so a large data set never exists twice. The data set is left
+    // without rows, also when the call raises.
+    void AppendData(wire::DataSet&& dataSet, bool endOfData = true);
     // Removes every row, also those the filter hides; an unposted row is dropped.
     void EmptyDataSet();
 
@@ -151,8 +155,11 @@ private:
     void closeStructure();
     void applyOrderAndFilter();
     TField& dataFieldFor(const QString& name) const;
+    void appendData(const wire::DataSet& dataSet, std::vector<wire::Row>* consumedRows);
+    // With consumedRows (the data set's own rows) each row is freed once converted.
     std::vector<RowValues> convertRows(const wire::DataSet& dataSet, const TFieldDefs& columns,
-                                       const std::vector<int>& targetColumns) const;
+                                       const std::vector<int>& targetColumns,
+                                       std::vector<wire::Row>* consumedRows) const;
 
     void leaveEditing();
     Row* postEditing();

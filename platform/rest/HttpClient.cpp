@@ -43,6 +43,10 @@ const std::string* HttpReply::header(std::string_view name) const {
 // State of one request, shared with libcurl's callbacks.
 struct HttpClient::Transfer {
     HttpReply reply;
+    const BodySink* sink = nullptr;
+    void* handle = nullptr;  // CURL*, for the status when the body starts
+    std::exception_ptr sinkError;
+    std::size_t bodyBytes = 0;
     std::size_t maxBodyBytes = 0;
     int readTimeoutMs = 0;
     bool connected = false;
@@ -57,11 +61,27 @@ struct HttpClient::Transfer {
         auto* self = static_cast<Transfer*>(user);
         const size_t bytes = size * count;
         self->touch();
-        if (bytes > self->maxBodyBytes - self->reply.body.size()) {
+        if (self->maxBodyBytes != 0 && bytes > self->maxBodyBytes - self->bodyBytes) {
             self->bodyTooLarge = true;
             return 0;  // makes libcurl stop with a write error
         }
-        self->reply.body.append(data, bytes);
+        self->bodyBytes += bytes;
+        if (!self->sink || !*self->sink) {
+            self->reply.body.append(data, bytes);
+            return bytes;
+        }
+        try {
+            if (self->reply.status == 0) {
+                long status = 0;
+                curl_easy_getinfo(static_cast<CURL*>(self->handle), CURLINFO_RESPONSE_CODE, &status);
+                self->reply.status = static_cast<int>(status);
+            }
+            (*self->sink)(self->reply, std::string_view(data, bytes));
+        } catch (...) {
+            // No exception may cross libcurl: keep it for send() to raise.
+            self->sinkError = std::current_exception();
+            return 0;
+        }
         return bytes;
     }
 
@@ -73,6 +93,7 @@ struct HttpClient::Transfer {
         if (line.substr(0, 5) == "HTTP/") {
             // A new status line (after an interim 1xx reply): start over.
             self->reply.headers.clear();
+            self->reply.status = 0;
             const auto codeStart = line.find(' ');
             const auto textStart = codeStart == std::string_view::npos ? codeStart : line.find(' ', codeStart + 1);
             self->reply.statusText =
@@ -151,14 +172,14 @@ void HttpClient::prepare(const HttpRequest& request, const HttpLimits& limits, T
     }
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeoutMs > 0 ? limits.connectTimeoutMs : 0));
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));  // 0: none
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_PREREQDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
 }
 
-HttpReply HttpClient::send(const HttpRequest& request, const HttpLimits& limits) {
+HttpReply HttpClient::send(const HttpRequest& request, const HttpLimits& limits, const BodySink& sink) {
     curl_slist* headerList = nullptr;
     for (const std::string& header : request.headers) {
         curl_slist* extended = curl_slist_append(headerList, header.c_str());
@@ -172,6 +193,8 @@ HttpReply HttpClient::send(const HttpRequest& request, const HttpLimits& limits)
     if (curl_slist* extended = curl_slist_append(headerList, "Expect:")) headerList = extended;
 
     Transfer transfer;
+    transfer.sink = &sink;
+    transfer.handle = handle_;
     CURLcode code = CURLE_OK;
     try {
         prepare(request, limits, transfer, headerList);
@@ -183,6 +206,7 @@ HttpReply HttpClient::send(const HttpRequest& request, const HttpLimits& limits)
     }
     curl_easy_setopt(static_cast<CURL*>(handle_), CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headerList);
+    if (transfer.sinkError) std::rethrow_exception(transfer.sinkError);
     if (code != CURLE_OK) fail(code, transfer, limits);
 
     long status = 0;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,7 +24,7 @@ struct HttpReply {
     int status = 0;
     std::string statusText;  // reason phrase of the status line
     std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;
+    std::string body;  // empty when a body sink took the body
 
     // Value of the first header with that name (case-insensitive), or nullptr.
     const std::string* header(std::string_view name) const;
@@ -34,9 +36,13 @@ struct HttpLimits {
     // Longest silence once connected: no byte sent or received for this long
     // ends the request. Not a bound on the whole transfer; <= 0 means none.
     int readTimeoutMs = 60000;
-    // Larger reply bodies are refused rather than held in memory.
-    std::size_t maxBodyBytes = std::size_t{1} << 30;
+    // Larger reply bodies (announced or received) are refused; 0 means no bound.
+    std::size_t maxBodyBytes = std::size_t{64} << 20;
 };
+
+// Receives a reply's body piece by piece as it arrives; `head` holds the status
+// and the headers. Whatever it throws ends the transfer and leaves send().
+using BodySink = std::function<void(const HttpReply& head, std::string_view bytes)>;
 
 class HttpClient {
 public:
@@ -45,9 +51,10 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // Sends the request and returns the reply, whatever its status.
-    // Raises ENetHTTPClientException when no complete reply arrives.
-    HttpReply send(const HttpRequest& request, const HttpLimits& limits);
+    // Sends the request and returns the reply, whatever its status. With a sink
+    // the body goes to it instead of into the reply. Raises
+    // ENetHTTPClientException when no complete reply arrives.
+    HttpReply send(const HttpRequest& request, const HttpLimits& limits, const BodySink& sink = {});
 
 private:
     struct Transfer;

@@ -1,9 +1,12 @@
 #include "TDSRestCommand.h"
 
 #include "EJSONParseException.h"
+#include "ENetHTTPClientException.h"
+#include "JsonEnvelopeReader.h"
 #include "JsonReplyParser.h"
 #include "PercentEncoding.h"
 #include "TDSRestConnection.h"
+#include "ReplyPayloadDecoder.h"
 #include "TDSRestProtocolException.h"
 #include "TJSONMarshal.h"
 #include "TJSONUnMarshal.h"
@@ -15,12 +18,6 @@ std::string jsonText(const nlohmann::ordered_json& value) {
 }
 
 bool isSuccess(int status) { return status >= 200 && status <= 202; }
-
-bool isBlank(std::string_view text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) > 32) return false;
-    return true;
-}
 
 // The text of an error member: a JSON text as itself, anything else as its JSON text.
 QString memberText(const nlohmann::ordered_json& value) {
@@ -117,24 +114,50 @@ rest::HttpRequest TDSRestCommand::buildRequest(const QString& requestFilter, boo
     return request;
 }
 
+bool TDSRestCommand::returnsDataSets() const {
+    for (const TDSRestParameter& parameter : parameters_)
+        if (parameter.IsOutput() && parameter.TypeName() == QLatin1String("TFDJSONDataSets")) return true;
+    return false;
+}
+
 void TDSRestCommand::execute(const QString& requestFilter, bool cacheMode) {
     ownedObjects_.clear();
     for (TDSRestParameter& parameter : parameters_)
         if (parameter.IsOutput() && !parameter.IsInput()) parameter.SetNull();
 
     const rest::HttpRequest request = buildRequest(requestFilter, cacheMode);
-    const rest::HttpReply reply = connection_->send(request);
+    // Data sets are decoded while the reply arrives; the rest of a reply is small.
+    const bool decodes = returnsDataSets() && !cacheMode;
+    const std::size_t bound = connection_->MaxReplyBytes();
+    rest::ReplyPayloadDecoder payloads(connection_->PayloadLimits());
+    rest::JsonEnvelopeReader envelope(bound, decodes ? &payloads : nullptr);
+    std::string errorBody;
+    bool sessionTaken = false;
+    const rest::BodySink sink = [&](const rest::HttpReply& head, std::string_view bytes) {
+        if (!sessionTaken) {
+            connection_->rememberSession(head);  // also when the body then fails
+            sessionTaken = true;
+        }
+        if (isSuccess(head.status)) {
+            envelope.feed(bytes);
+        } else {
+            if (bytes.size() > bound - errorBody.size())
+                throw ENetHTTPClientException(QStringLiteral("Reply refused: its body is larger than %1 bytes").arg(bound));
+            errorBody.append(bytes);
+        }
+    };
+    rest::HttpReply reply = connection_->send(request, sink, !decodes);
     connection_->rememberSession(reply);
     if (!isSuccess(reply.status)) {
         connection_->dropSession();
+        reply.body = std::move(errorBody);
         throw TDSRestProtocolException(reply.status, protocolMessage(reply));
     }
-    feedResults(reply);
+    std::optional<nlohmann::ordered_json> body = envelope.finish();
+    if (body) feedResults(std::move(*body), decodes ? payloads.decoded() : nullptr);
 }
 
-void TDSRestCommand::feedResults(const rest::HttpReply& reply) {
-    if (isBlank(reply.body)) return;
-    nlohmann::ordered_json body = rest::JsonReplyParser::parse(reply.body);
+void TDSRestCommand::feedResults(nlohmann::ordered_json body, const std::shared_ptr<rest::DecodedDataSets>& decoded) {
     if (!body.is_object()) return;
     const auto found = body.find("result");
     if (found == body.end() || !found->is_array()) return;
@@ -145,7 +168,9 @@ void TDSRestCommand::feedResults(const rest::HttpReply& reply) {
         if (parameter.IsOutput()) outputs.push_back(&parameter);
     // One element goes to every output; a longer array gives its elements one by one.
     for (std::size_t i = 0; i < outputs.size(); ++i) {
-        if (results.size() == 1) outputs[i]->SetJSONValue(i + 1 == outputs.size() ? std::move(results[0]) : results[0]);
-        else if (i < results.size()) outputs[i]->SetJSONValue(std::move(results[i]));
+        if (results.size() == 1)
+            outputs[i]->SetJSONValue(i + 1 == outputs.size() ? std::move(results[0]) : results[0], decoded);
+        else if (i < results.size())
+            outputs[i]->SetJSONValue(std::move(results[i]), decoded);
     }
 }

@@ -3,6 +3,7 @@
 // owns, which it frees before its next execution and when it goes.
 #pragma once
 
+#include "DecodedDataSets.h"
 #include "HttpClient.h"
 #include "TDSRestParameterList.h"
 #include "TDSRestParameterMetaData.h"
@@ -38,8 +39,11 @@ public:
 
     // Sends the request and feeds the reply's results into the output and return
     // parameters. A non-empty request filter is appended to the URL as its query.
-    // Raises ENetHTTPClientException (no reply), TDSRestProtocolException (status
-    // other than 200-202) or EJSONParseException (a body that is not JSON).
+    // When the command returns data sets, their payloads are decoded while the
+    // reply arrives and travel beside the parameters' JSON (DecodedDataSets).
+    // Raises ENetHTTPClientException (no complete reply), TDSRestProtocolException
+    // (status other than 200-202), EJSONParseException (a body that is not JSON)
+    // or wire::WireError (a payload that cannot be decoded).
     void Execute(const QString& requestFilter = QString());
     // The same request asking for a cached result (Accept "application/rest").
     void ExecuteCache(const QString& requestFilter = QString());
@@ -57,7 +61,8 @@ private:
     rest::HttpRequest buildRequest(const QString& requestFilter, bool cacheMode) const;
     void execute(const QString& requestFilter, bool cacheMode);
     std::string methodPath() const;
-    void feedResults(const rest::HttpReply& reply);
+    bool returnsDataSets() const;
+    void feedResults(nlohmann::ordered_json body, const std::shared_ptr<rest::DecodedDataSets>& decoded);
 
     TDSRestConnection* connection_;
     QString requestType_ = QStringLiteral("GET");

@@ -35,9 +35,11 @@ std::string TDSRestConnection::restBaseUrl() const {
     return url + "/" + context_.toStdString() + restContext_.toStdString();
 }
 
-rest::HttpReply TDSRestConnection::send(const rest::HttpRequest& request) {
+rest::HttpReply TDSRestConnection::send(const rest::HttpRequest& request, const rest::BodySink& sink, bool bounded) {
     if (!httpClient_) httpClient_ = std::make_unique<rest::HttpClient>();
-    return httpClient_->send(request, limits_);
+    rest::HttpLimits limits = limits_;
+    if (!bounded) limits.maxBodyBytes = 0;
+    return httpClient_->send(request, limits, sink);
 }
 
 void TDSRestConnection::rememberSession(const rest::HttpReply& reply) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "HttpClient.h"
+#include "PayloadReader.h"
 
 #include <QString>
 #include <cstddef>
@@ -52,17 +53,22 @@ public:
     QString SessionID() const { return QString::fromStdString(sessionId_); }
     void setSessionID(const QString& id) { sessionId_ = id.toStdString(); }
 
-    // Bound on the reply bodies accepted; 1 GiB unless changed.
+    // Bound on a reply's JSON outside its data-set payloads, and on whole reply
+    // bodies that are held (those without data sets, error bodies); 64 MiB unless changed.
     std::size_t MaxReplyBytes() const { return limits_.maxBodyBytes; }
     void setMaxReplyBytes(std::size_t bytes) { limits_.maxBodyBytes = bytes; }
+    // Bounds on the data sets decoded from one reply, all its payloads together.
+    const wire::PayloadLimits& PayloadLimits() const { return payloadLimits_; }
+    void setPayloadLimits(const wire::PayloadLimits& limits) { payloadLimits_ = limits; }
 
     // A new command on this connection; the caller owns it.
     std::unique_ptr<TDSRestCommand> CreateCommand();
 
     // "http://host:port/" + context + REST context.
     std::string restBaseUrl() const;
-    // Sends one request over the kept HTTP client.
-    rest::HttpReply send(const rest::HttpRequest& request);
+    // Sends one request over the kept HTTP client; with a sink the body goes to
+    // it as it arrives. An unbounded body is bounded only by what the sink keeps.
+    rest::HttpReply send(const rest::HttpRequest& request, const rest::BodySink& sink = {}, bool bounded = true);
     // Takes the session id from a reply's Pragma header, when it names one.
     void rememberSession(const rest::HttpReply& reply);
     void dropSession() { sessionId_.clear(); }
@@ -79,5 +85,6 @@ private:
     QString password_;
     std::string sessionId_;
     rest::HttpLimits limits_;
+    wire::PayloadLimits payloadLimits_;
     std::unique_ptr<rest::HttpClient> httpClient_;
 };

@@ -60,12 +60,19 @@ bool TDSRestParameter::GetBoolean() const {
 void TDSRestParameter::SetJSONValue(nlohmann::ordered_json value) {
     value_ = std::move(value);
     ownedObject_.reset();
+    decoded_.reset();
+}
+
+void TDSRestParameter::SetJSONValue(nlohmann::ordered_json value, std::shared_ptr<rest::DecodedDataSets> decoded) {
+    SetJSONValue(std::move(value));
+    decoded_ = std::move(decoded);
 }
 
 void TDSRestParameter::SetJSONValue(TJSONObject* object, bool owns) {
     nlohmann::ordered_json value = object ? object->Json() : nlohmann::ordered_json();
     if (object && object == ownedObject_.get()) {
         value_ = std::move(value);  // the object it already owns, handed again
+        decoded_.reset();
         return;
     }
     std::unique_ptr<TJSONObject> taken(owns ? object : nullptr);

@@ -2,6 +2,7 @@
 // Boolean or any JSON value; it is kept as JSON, JSON null meaning null.
 #pragma once
 
+#include "DecodedDataSets.h"
 #include "TDSRestParameterMetaData.h"
 
 #include <QString>
@@ -40,6 +41,11 @@ public:
     // Anything else raises EConvertError.
     bool GetBoolean() const;
     void SetJSONValue(nlohmann::ordered_json value);
+    // A value from a reply whose data-set payloads were decoded on arrival: the
+    // JSON holds references into `decoded` in place of the payload strings.
+    void SetJSONValue(nlohmann::ordered_json value, std::shared_ptr<rest::DecodedDataSets> decoded);
+    // The decoded data sets beside the value; nullptr when its payloads, if any, are still text.
+    rest::DecodedDataSets* DecodedDataSets() const { return decoded_.get(); }
     // Takes the object's JSON (a nil object sets null). With `owns` the parameter
     // frees the object when its value changes or the parameter goes.
     void SetJSONValue(TJSONObject* object, bool owns);
@@ -57,4 +63,5 @@ private:
     int ordinal_;
     nlohmann::ordered_json value_;
     std::unique_ptr<TJSONObject> ownedObject_;
+    std::shared_ptr<rest::DecodedDataSets> decoded_;
 };

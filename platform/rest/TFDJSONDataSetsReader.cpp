@@ -19,3 +19,7 @@ const wire::DataSet& TFDJSONDataSetsReader::GetListValue(const TFDJSONDataSets* 
         throw EFDDataListError(QStringLiteral("List index out of bounds (%1)").arg(index));
     return dataSets[static_cast<std::size_t>(index)];
 }
+
+wire::DataSet& TFDJSONDataSetsReader::GetListValue(TFDJSONDataSets* list, int index) {
+    return const_cast<wire::DataSet&>(GetListValue(static_cast<const TFDJSONDataSets*>(list), index));
+}

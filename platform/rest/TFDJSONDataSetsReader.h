@@ -9,4 +9,6 @@ public:
     static int GetListCount(const TFDJSONDataSets* list);
     // The data set at a 0-based position.
     static const wire::DataSet& GetListValue(const TFDJSONDataSets* list, int index);
+    // The same for a list the caller may take the data set from (std::move).
+    static wire::DataSet& GetListValue(TFDJSONDataSets* list, int index);
 };
