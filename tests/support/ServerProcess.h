@@ -48,6 +48,9 @@ public:
     // Stops the server now with SIGTERM and returns its exit status (0 for a
     // clean stop); the destructor then does nothing more to the process.
     int stop();
+    // Kills the server at once (SIGKILL), as a crash would, and reaps it; the
+    // destructor then does nothing more to the process.
+    void kill();
 
 private:
     void start();
