@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "CuttingProxy.h"
 #include "StubServer.h"
 #include "TDSRestConnection.h"
 #include "TFDMemTable.h"
@@ -17,6 +18,12 @@ wire::DataSet Names(std::vector<std::string> names) {
     ds.columns = {{"NOME", wire::ColumnKind::Text, 20, 0}};
     for (auto& n : names) ds.rows.push_back({n});
     return ds;
+}
+
+// A reply whose one data set travels as the payload text given.
+std::string PayloadReply(const std::string& payload) {
+    return R"({"result":[{"type":"Data.FireDACJSONReflect.TFDJSONDataSets","id":1,"fields":{"FDataSets":{"Resultado":")" +
+           payload + R"("}}}]})";
 }
 
 std::string Reply(const std::vector<wire::DataSet>& sets) {
@@ -161,4 +168,118 @@ TEST(QueryRoadReplies, FailedCountKeepsThePreviousCompanysCount) {
     EXPECT_EQ(FmMain->ListView_empresa->Items()[1].Data(QStringLiteral("Text6")), QStringLiteral("5 XMLs"))
         << "a failed count leaves the previous company's count in the scratch table";
     EXPECT_EQ(FmMain->ListView_empresa->Items()[1].Data(QStringLiteral("Text1")), QStringLiteral("BETA"));
+}
+
+TEST(QueryRoadReplies, RepliesThatFailWhileTheyArriveLeaveTheTableAsItWas) {
+    StubServer stub;
+    Windows windows(stub.port());
+    TFDMemTable* table = FmMain->mem_ArquivosXML;
+    stub.reply(200, Reply({Names({"a", "b"})}));
+    FmMain->SelectMemTable(QStringLiteral("SELECT 1"), table);
+    table->Next();
+    const QString before = Snapshot(table);
+
+    const wire::DataSet month = Names({"x", "y", "z"});
+    const std::string binary = wire::encodeBinary(month);
+    const std::string good = wire::encodePayload(month);
+    const std::pair<const char*, std::string> payloads[] = {
+        {"Base64 cut", good.substr(0, good.size() - 4)},
+        {"no end marker", wire::encodeBase64(wire::deflateZlib(binary.substr(0, binary.size() - 1)))},
+        {"no end marker nor total", wire::encodeBase64(wire::deflateZlib(binary.substr(0, binary.size() - 9)))},
+    };
+    for (const auto& [name, payload] : payloads) {
+        stub.reply(200, PayloadReply(payload));  // the HTTP reply itself is complete
+        FmMain->SelectMemTable(QStringLiteral("SELECT 1"), table);
+        EXPECT_EQ(Snapshot(table), before) << name;
+        EXPECT_EQ(ClientREST, nullptr) << name;
+    }
+
+    const std::string body = PayloadReply(good);
+    stub.setHandler([&body](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(body.size(), "application/json", [&body](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset > 0) return false;  // the connection drops halfway
+            sink.write(body.data(), body.size() / 2);
+            return true;
+        });
+    });
+    FmMain->SelectMemTable(QStringLiteral("SELECT 1"), table);
+    EXPECT_EQ(Snapshot(table), before) << "transfer cut";
+
+    stub.reply(200, body);
+    CuttingProxy reset(stub.port(), 150, CuttingProxy::Cut::Reset);
+    FmMain->DSRestConnection1->setPort(reset.port());
+    FmMain->SelectMemTable(QStringLiteral("SELECT 1"), table);
+    EXPECT_TRUE(reset.hasCut());
+    EXPECT_EQ(Snapshot(table), before) << "connection reset";
+    FmMain->SelectMemTable(QStringLiteral("SELECT 1"), table);
+    EXPECT_EQ(Snapshot(table), QStringLiteral("NOME|x|y|z|at 1")) << "the next query loads";
+}
+
+namespace {
+
+// A month of documents much larger than what the sockets between the server
+// and the client hold, so that a cut halfway lands inside the reply.
+server::demo::DemoOptions LargeMonth() {
+    server::demo::DemoOptions options = TestOptions();
+    options.companies = 2;
+    options.months = 1;
+    options.docsPerMonth = 4000;
+    return options;
+}
+
+const QString kMonth = QStringLiteral("SELECT * FROM QZT_SAD ORDER BY LANC");
+const QString kCompanies = QStringLiteral("SELECT M00_CNPJ FROM M00 ORDER BY M00_CNPJ");
+
+class QueryRoadCut : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server_ = std::make_unique<testsupport::ServerProcess>(LargeMonth());
+        windows_ = std::make_unique<Windows>(server_->port());
+        table_ = FmMain->mem_ArquivosXML;
+        // The whole month once through a relay that cuts nothing: its size and row count.
+        {
+            CuttingProxy whole(server_->port(), SIZE_MAX, CuttingProxy::Cut::Reset);
+            PointAt(whole.port());
+            FmMain->SelectMemTable(kMonth, table_);
+            fullReply_ = whole.relayed();
+            monthRows_ = table_->RecordCount();
+        }
+        ASSERT_GT(fullReply_, std::size_t{8} << 20) << "the month must be larger than the sockets hold";
+        PointAt(server_->port());
+        FmMain->SelectMemTable(kCompanies, table_);
+        table_->Next();
+        before_ = Snapshot(table_);
+    }
+
+    void PointAt(int port) { FmMain->DSRestConnection1->setPort(port); }
+
+    std::unique_ptr<testsupport::ServerProcess> server_;
+    std::unique_ptr<Windows> windows_;
+    TFDMemTable* table_ = nullptr;
+    std::size_t fullReply_ = 0;
+    int monthRows_ = 0;
+    QString before_;
+};
+
+}  // namespace
+
+TEST_F(QueryRoadCut, ServerKilledWhileItSendsTheMonthLeavesTheTableAsItWas) {
+    CuttingProxy proxy(server_->port(), fullReply_ / 2, CuttingProxy::Cut::RunHook, [this] { server_->kill(); });
+    PointAt(proxy.port());
+    FmMain->SelectMemTable(kMonth, table_);
+    ASSERT_TRUE(proxy.hasCut());
+    EXPECT_LT(proxy.relayedOnCut(), fullReply_) << "the kill landed inside the reply";
+    EXPECT_EQ(Snapshot(table_), before_);
+    EXPECT_EQ(ClientREST, nullptr);
+}
+
+TEST_F(QueryRoadCut, ConnectionResetWhileTheMonthArrivesLeavesTheTableAsItWasAndTheNextQueryLoads) {
+    EXPECT_GT(monthRows_, 2000);
+    CuttingProxy proxy(server_->port(), fullReply_ / 2, CuttingProxy::Cut::Reset);
+    PointAt(proxy.port());
+    FmMain->SelectMemTable(kMonth, table_);
+    ASSERT_TRUE(proxy.hasCut());
+    EXPECT_EQ(Snapshot(table_), before_);
+    FmMain->SelectMemTable(kMonth, table_);
+    EXPECT_EQ(table_->RecordCount(), monthRows_);
 }
