@@ -230,3 +230,25 @@ TEST(MemTableLoad, OpeningNeedsDefinitionsAndLocksThem) {
     table.Open();
     EXPECT_EQ(table.FieldCount(), 2);
 }
+
+TEST(MemTableLoad, ATakenDataSetLoadsAsACopyDoesAndIsLeftWithoutRows) {
+    const wire::DataSet sent = dataSet({text("AD_NUMERO", 44), column("AD_XML", ColumnKind::Blob)},
+                                       {{str("CFe1"), str(std::string(5000, 'x'))}, {str("CFe2"), str("<CFe/>")}});
+    TFDMemTable copied(QStringLiteral("copied"));
+    copied.AppendData(sent);
+    TFDMemTable taken(QStringLiteral("taken"));
+    wire::DataSet handed = sent;
+    taken.AppendData(std::move(handed));
+    EXPECT_TRUE(handed.rows.empty()) << "the rows went into the table";
+    for (const char* field : {"AD_NUMERO", "AD_XML"}) EXPECT_EQ(valuesOf(taken, field), valuesOf(copied, field));
+
+    wire::DataSet more = sent;  // into the open table
+    taken.AppendData(std::move(more));
+    EXPECT_TRUE(more.rows.empty());
+    EXPECT_EQ(taken.RecordCount(), 4);
+
+    wire::DataSet refused = dataSet({text("AD_NUMERO")}, {{str("ok")}, {num(5)}});
+    EXPECT_THROW(taken.AppendData(std::move(refused)), EFDException);
+    EXPECT_TRUE(refused.rows.empty()) << "freed also when refused";
+    EXPECT_EQ(taken.RecordCount(), 4);
+}
