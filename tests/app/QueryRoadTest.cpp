@@ -264,7 +264,8 @@ protected:
 }  // namespace
 
 TEST_F(QueryRoadCut, ServerKilledWhileItSendsTheMonthLeavesTheTableAsItWas) {
-    CuttingProxy proxy(server_->port(), fullReply_ / 2, CuttingProxy::Cut::RunHook, [this] { server_->kill(); });
+    // Early enough that what the sockets still hold after the kill cannot complete the reply.
+    CuttingProxy proxy(server_->port(), fullReply_ / 8, CuttingProxy::Cut::RunHook, [this] { server_->kill(); });
     PointAt(proxy.port());
     FmMain->SelectMemTable(kMonth, table_);
     ASSERT_TRUE(proxy.hasCut());
