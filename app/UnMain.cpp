@@ -56,6 +56,17 @@ public:
     using Exception::Exception;
 };
 
+// The document id names its file inside the chosen folder: it must not reach
+// outside the folder, nor hold what cuts or changes the name (a NUL ends it
+// before ".XML"); the characters that Windows refuses in a name are refused
+// here too, so that a folder means the same on every system.
+bool ValidDocumentFileName(const QString& id) {
+    if (id.isEmpty() || id == QLatin1String(".") || id == QLatin1String("..")) return false;
+    for (const QChar c : id)
+        if (c.unicode() < 32 || QStringView(u"/\\:<>\"|?*").contains(c)) return false;
+    return true;
+}
+
 bool AdministratorTest(const QString& text) { return LowerCase(text) == EmailAdministrador; }
 
 // Wraps a handler so that it runs through the application's dispatcher.
@@ -563,9 +574,7 @@ void TFmMain::WriteDocuments(const QString& folder) {
     while (!mem_ArquivosXML->Eof()) {
         _iNumero = StrToInt(mem_ArquivosXML->FieldByName(QStringLiteral("X_NUMERO")).AsString());
         const QString numero = mem_ArquivosXML->FieldByName(QStringLiteral("AD_NUMERO")).AsString();
-        // The document id names the file: it must not reach outside the folder.
-        if (numero.isEmpty() || numero.contains(QLatin1Char('/')) || numero.contains(QLatin1Char('\\')) ||
-            numero.contains(QLatin1Char(':')) || numero == QLatin1String(".") || numero == QLatin1String(".."))
+        if (!ValidDocumentFileName(numero))
             throw EInvalidFileName(QStringLiteral("Nome de arquivo inválido: \"%1\"").arg(numero));
         const QString path = dir.filePath(numero + QStringLiteral(".XML"));
         Memo1->setText(QString::fromLatin1(mem_ArquivosXML->FieldByName(QStringLiteral("AD_XML")).AsBytes()));
