@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "Dialogs.h"
+#include "DropShadow.h"
 #include "FormFonts.h"
 #include "TApplication.h"
 #include "UnMain.h"
@@ -16,6 +17,8 @@ TFmAtualizarSistema::TFmAtualizarSistema(QWidget* parent) : QDialog(parent) {
     UseDefinitionFontSizes(this);
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);  // tool-window frame, no close box
     setFixedSize(401, 179);
+    AddDropShadow(Label4);
+    AddDropShadow(Button1);
     connect(Button1, &QPushButton::clicked, this, [this] { Application->Dispatch([this] { Button1Click(Button1); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { Application->Dispatch([this] { Button2Click(Button2); }); });
 }

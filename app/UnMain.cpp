@@ -12,6 +12,7 @@
 
 #include "ClientClassesUnit1.h"
 #include "Dialogs.h"
+#include "DropShadow.h"
 #include "SysUtils.h"
 #include "TACBrNFe.h"
 #include "FormFonts.h"
@@ -106,6 +107,9 @@ TFmMain::TFmMain(QWidget* parent) : QWidget(parent) {
                             static_cast<QWidget*>(Button3), static_cast<QWidget*>(Button4),
                             static_cast<QWidget*>(Button5)})
         hidden->setVisible(false);
+    for (QWidget* shaded : {static_cast<QWidget*>(Label4), static_cast<QWidget*>(CornerButton2),
+                            static_cast<QWidget*>(memo3), static_cast<QWidget*>(Panel_Aviso)})
+        AddDropShadow(shaded);
     ListView_empresa->setSearchVisible(true);
     ListView_empresa->setShowSelection(false);
     CreateComponents();

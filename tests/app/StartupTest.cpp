@@ -2,6 +2,7 @@
 // update check against the real server, the window's frame and texts.
 #include <QApplication>
 #include <QFileDialog>
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -62,6 +63,19 @@ TEST(MainWindow, FrameCaptionsAndInitialState) {
     EXPECT_EQ(FmAtualizarSistema->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
     EXPECT_EQ(FmNovaVersao->windowTitle(), QStringLiteral("Form1"));
     EXPECT_FALSE(FmNovaVersao->isVisible());
+}
+
+TEST(MainWindow, ShadowedControlsOfBothWindows) {
+    Windows windows(ClosedPort());
+    const std::pair<const char*, QWidget*> shaded[] = {
+        {"main Label4", FmMain->Label4},         {"main Sair", FmMain->CornerButton2},
+        {"main memo3", FmMain->memo3},           {"main Panel_Aviso", FmMain->Panel_Aviso},
+        {"update Label4", FmAtualizarSistema->Label4}, {"update Button1", FmAtualizarSistema->Button1},
+    };
+    for (const auto& [name, control] : shaded)
+        EXPECT_NE(qobject_cast<QGraphicsDropShadowEffect*>(control->graphicsEffect()), nullptr) << name;
+    EXPECT_EQ(FmMain->Button1->graphicsEffect(), nullptr) << "only the named controls cast a shadow";
+    EXPECT_EQ(FmAtualizarSistema->Button2->graphicsEffect(), nullptr);
 }
 
 TEST(MainWindow, IsShownCentredOnTheDesktop) {
