@@ -176,3 +176,33 @@ TEST(UpdateWindow, BothButtonsCloseTheMainWindow) {
         }
     }
 }
+
+// While the update window is up, clicks and keys meant for the main window do
+// nothing there; the update window stays in front.
+TEST(UpdateWindow, MainWindowTakesNoInputUnderIt) {
+    TestDatabase db(TestOptions());
+    db.Exec("UPDATE QZT_SADp SET AP_CONTEUDO_INT=6 WHERE AP_PARAMETRO='P_VERATU'");
+    testsupport::ServerProcess server(testsupport::ServerProcess::ExistingDatabase{db.path()});
+    Windows windows(server.port());
+    ModalScript script;
+    bool clicked = false;
+    QObject::connect(FmMain->Button1, &QPushButton::clicked, [&] { clicked = true; });
+    QString typed = QStringLiteral("unchanged");
+    script.Then([&](QWidget* w) {
+        ASSERT_EQ(w, FmAtualizarSistema);
+        QTest::mouseClick(FmMain->Button1, Qt::LeftButton);
+        FmMain->Edit_Email->setFocus();
+        QTest::keyClicks(FmMain->Edit_Email, QStringLiteral("abc"));
+        typed = FmMain->Edit_Email->text();
+        EXPECT_EQ(QApplication::activeModalWidget(), FmAtualizarSistema);
+        FmAtualizarSistema->reject();
+    });
+    ShowMainWindow();
+    EXPECT_EQ(script.Windows(), QStringList{QStringLiteral("TFmAtualizarSistema")});
+    EXPECT_FALSE(clicked);
+    EXPECT_EQ(typed, QString());
+    EXPECT_TRUE(script.Messages().isEmpty());
+    // Afterwards the main window takes input again.
+    QTest::keyClicks(FmMain->Edit_Email, QStringLiteral("abc"));
+    EXPECT_EQ(FmMain->Edit_Email->text(), QStringLiteral("abc"));
+}
