@@ -1,6 +1,7 @@
 #include "UnMain.h"
 
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QFocusEvent>
@@ -9,6 +10,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
+#include <QWindow>
 
 #include "ClientClassesUnit1.h"
 #include "Dialogs.h"
@@ -44,6 +46,8 @@ const QString kCabecalhoFaltantes = QStringLiteral("Falta(m) a(s) seguitente(s) 
 // The missing-number text lists at most this many numbers; a wider gap (a
 // damaged number in the cloud) would otherwise freeze the window building it.
 constexpr int kMaxFaltantes = 10000;
+// How long the window may take to come on screen before it is painted.
+constexpr int kExposeWaitMs = 2000;
 
 // The failed check of the query routine, in the platform's assertion format.
 class EAssertionFailed : public Exception {
@@ -321,6 +325,7 @@ void TFmMain::UpdateCheck() {
     const QString _sSql =
         QStringLiteral("SELECT AP_CONTEUDO_INT,AP_CONTEUDO_STR,AP_DESCR from QZT_SADp WHERE AP_PARAMETRO=") +
         QuotedStr(QStringLiteral("P_VERATU"));
+    PaintBeforeWaiting();
     SelectMemTable(_sSql, mem_ArquivosXML);
     const int ultimaVersao = mem_ArquivosXML->Fields(0).AsInteger();
     const int versaoAtual = StrToInt(Label_ID->text());
@@ -330,6 +335,18 @@ void TFmMain::UpdateCheck() {
         FmAtualizarSistema->Label_VersaoATual->setText(Label_Versao->text());
         FmAtualizarSistema->ShowModal();
     }
+}
+
+// The check's request blocks this thread until the reply or the time-out:
+// the window is painted first, once the window system has put it on screen
+// (waited for a short while at most), so that it is not an empty frame meanwhile.
+void TFmMain::PaintBeforeWaiting() {
+    QWindow* window = windowHandle();
+    if (window == nullptr || !isVisible()) return;
+    QDeadlineTimer deadline(kExposeWaitMs);
+    while (!window->isExposed() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    repaint();
 }
 
 void TFmMain::FormClose(QObject*, bool&) {

@@ -9,7 +9,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "AppTestSupport.h"
+#include "StubServer.h"
 #include "TDateEdit.h"
 #include "TDSRestConnection.h"
 #include "UnAtualizarSistema.h"
@@ -151,6 +154,34 @@ TEST(UpdateCheckFailure, UnreachableServerIsToldOnceAndTheWindowStaysUsable) {
     EXPECT_FALSE(FmMain->Panel_Aviso->isVisible());
     EXPECT_TRUE(FmMain->isEnabled());
     EXPECT_EQ(FmMain->DateEdit1->Date(), PreviousMonthOf(QDate::currentDate()));
+}
+
+// The check's request may wait up to the connection's time-out: by the time it
+// goes out, the main window has been painted, not left an empty frame.
+TEST(UpdateCheckWait, MainWindowIsPaintedBeforeTheRequestGoesOut) {
+    std::atomic<int> paints{0};
+    std::atomic<int> paintsAtRequest{-1};
+    StubServer stub;
+    stub.setHandler([&](const httplib::Request&, httplib::Response& response) {
+        paintsAtRequest = paints.load();
+        response.status = 500;
+    });
+    Windows windows(stub.port());
+    struct PaintCount : QObject {
+        std::atomic<int>& count;
+        explicit PaintCount(std::atomic<int>& c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++count;
+            return false;
+        }
+    } counter(paints);
+    FmMain->installEventFilter(&counter);
+    ModalScript script;  // answers the message of the failed check
+    ShowMainWindow();
+    FmMain->removeEventFilter(&counter);
+    ASSERT_EQ(stub.requests().size(), 1u);
+    EXPECT_GT(paintsAtRequest.load(), 0);
+    EXPECT_EQ(script.Messages(), QStringList{QStringLiteral("Não consegui acessar o servidor na nuvem !")});
 }
 
 TEST(UpdateWindow, BothButtonsCloseTheMainWindow) {
