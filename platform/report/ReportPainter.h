@@ -1,6 +1,7 @@
 // Paints prepared pages at their true size: millimetres become device units by
 // the device's own resolution, so the same page goes to the screen, a printer or
-// an image. Text is cut at the edge of its box when the object clips.
+// an image. Text is cut at the edge of its box when the object clips; only as
+// much of such a text as the box can show is laid out.
 #pragma once
 
 #include <QImage>
@@ -13,8 +14,10 @@ class ReportPainter {
 public:
     // How a text object's text lies in its box on a given device.
     struct TextFit {
-        int lines = 0;         // lines the text wraps into
+        int lines = 0;         // lines laid out: those that reach into the box and at most a few more
+                               // (a text that is not cut at its box: all its lines)
         int visibleLines = 0;  // of those, the lines that lie wholly inside the box
+        qsizetype characters = 0;  // characters laid out
     };
 
     // Paints the page with its top-left corner at the painter's origin. The

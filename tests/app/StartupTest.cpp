@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -58,6 +59,9 @@ TEST(MainWindow, FrameCaptionsAndInitialState) {
               QStringLiteral("Seus Clientes que utilizam o sistema QZT para emissão do  SAT"));
     EXPECT_EQ(FmMain->DSRestConnection1->Host(), QStringLiteral("127.0.0.1"));
     EXPECT_FALSE(FmMain->memo3->isVisibleTo(FmMain));
+    // The log does not wrap: a long trade name from the server is laid out as
+    // one line, not wrapped (which takes time growing with its length squared).
+    EXPECT_EQ(FmMain->memo3->lineWrapMode(), QPlainTextEdit::NoWrap);
     EXPECT_FALSE(FmMain->Memo_ListaDeCNPJ->isVisibleTo(FmMain));
     EXPECT_TRUE(FmMain->Panel_Aviso->isVisibleTo(FmMain)) << "the definition leaves the overlay visible";
     EXPECT_EQ(FmAtualizarSistema->windowTitle(), QStringLiteral("Aviso de atualização obrigatória"));

@@ -79,6 +79,56 @@ TEST_F(LongResumo, TextLongerThanItsBoxIsCutAtTheBoxEdge) {
     EXPECT_GT(darkPixels(ReportPainter::renderPage(unclipped, kDpi), belowBox), 100);
 }
 
+// Texts far longer than their boxes, without blanks or made of line breaks:
+// only what the box can show is laid out, and the box shows what the whole
+// text laid out shows there.
+TEST_F(ReportPainting, LongTextIsLaidOutOnlyAsFarAsItsBoxShows) {
+    struct Case {
+        const char* name;
+        const char* object;
+        QString text;
+        bool wordWrap;
+    };
+    QString breaks;
+    for (int i = 0; i < 50000; ++i) breaks += QStringLiteral("x\n");
+    const Case cases[] = {
+        {"wide box, no blanks", "Memo14", QString(200000, QLatin1Char('7')), true},
+        {"narrow box, no blanks", "Memo3", QString(20000, QLatin1Char('W')), true},
+        {"line breaks", "Memo14", breaks, true},
+        {"line breaks, unwrapped", "Memo14", breaks, false},
+        {"one long line, unwrapped", "Memo14", QString(200000, QLatin1Char('7')), false},
+    };
+    setRows({document(QStringLiteral("1"), QStringLiteral("1"), number(1))});
+    const PreparedPage& prepared = prepare().at(0);
+    for (const Case& c : cases) {
+        PreparedPage page = prepared;
+        PreparedObject* object = nullptr;
+        for (PreparedObject& o : page.objects)
+            if (o.name == QLatin1String(c.object)) object = &o;
+        ASSERT_NE(object, nullptr) << c.name;
+        object->text = c.text;
+        object->wordWrap = c.wordWrap;
+        QImage image = ReportPainter::renderPage(page, kDpi);
+        const ReportPainter::TextFit fit = ReportPainter::fitText(*object, &image);
+        EXPECT_GE(fit.visibleLines, 1) << c.name;
+        // The 181 x 30 mm box shows about 2,500 of these characters.
+        EXPECT_LT(fit.characters, 10000) << c.name;
+        EXPECT_LE(fit.lines, 200) << c.name;
+
+        // The same text cut to its first 20,000 characters and painted without
+        // clipping is laid out whole: inside the box both pages look the same.
+        PreparedObject whole = *object;
+        whole.text = c.text.left(20000);
+        whole.clipped = false;
+        PreparedPage reference = page;
+        for (PreparedObject& o : reference.objects)
+            if (o.name == whole.name) o = whole;
+        const QRect box = pixelsOf(object->box);
+        EXPECT_EQ(ReportPainter::renderPage(reference, kDpi).copy(box), image.copy(box)) << c.name;
+        EXPECT_GT(darkPixels(image, box), 10) << c.name;
+    }
+}
+
 TEST_F(ReportPainting, PrintsEveryPageOnItsOwnSheet) {
     setNumberedRows(150);
     prepare();
