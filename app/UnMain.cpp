@@ -72,6 +72,14 @@ bool ValidDocumentFileName(const QString& id) {
     return true;
 }
 
+// The text with each control character shown as the replacement character,
+// so that a message shows the whole id (a NUL would end it).
+QString Showable(QString text) {
+    for (QChar& c : text)
+        if (c.unicode() < 32) c = QChar(QChar::ReplacementCharacter);
+    return text;
+}
+
 bool AdministratorTest(const QString& text) { return LowerCase(text) == EmailAdministrador; }
 
 // Wraps a handler so that it runs through the application's dispatcher.
@@ -596,7 +604,7 @@ void TFmMain::WriteDocuments(const QString& folder) {
         _iNumero = StrToInt(mem_ArquivosXML->FieldByName(QStringLiteral("X_NUMERO")).AsString());
         const QString numero = mem_ArquivosXML->FieldByName(QStringLiteral("AD_NUMERO")).AsString();
         if (!ValidDocumentFileName(numero))
-            throw EInvalidFileName(QStringLiteral("Nome de arquivo inválido: \"%1\"").arg(numero));
+            throw EInvalidFileName(QStringLiteral("Nome de arquivo inválido: \"%1\"").arg(Showable(numero)));
         const QString path = dir.filePath(numero + QStringLiteral(".XML"));
         Memo1->setText(QString::fromLatin1(mem_ArquivosXML->FieldByName(QStringLiteral("AD_XML")).AsBytes()));
         bool _bSeguir = true;

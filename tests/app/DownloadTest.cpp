@@ -295,6 +295,7 @@ TEST_F(DownloadSafety, DocumentIdThatIsNoPlainFileNameIsRefused) {
         const QStringList messages = DownloadInto(folder);
         ASSERT_EQ(messages.size(), 1) << c.name;
         EXPECT_TRUE(messages.at(0).startsWith(QStringLiteral("Nome de arquivo inválido"))) << c.name;
+        EXPECT_TRUE(messages.at(0).endsWith(QLatin1Char('"'))) << c.name << ": the whole id is shown";
         EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
             << c.name << ": " << QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
                                        .join(',').toStdString();
