@@ -73,11 +73,20 @@ struct TextBudget {
     int lines;          // lines that reach into the box, and two more
 };
 
-TextBudget budgetOf(const QFontMetricsF& metrics, const QRectF& area, double shownHeight) {
+// Where the text of an object can be seen, in device units: as wide as its
+// box and down to the box's lower edge from the top of its text area, or, for
+// a text that is not cut at its box, as wide as the page and down to its foot.
+// Infinite when nothing bounds it: the text is then laid out whole.
+struct ShownSize {
+    double width;
+    double height;
+};
+
+TextBudget budgetOf(const QFontMetricsF& metrics, const ShownSize& shown) {
     const double narrowest = std::max(0.25, metrics.horizontalAdvance(QLatin1Char('l')) / 4);
     TextBudget budget;
-    budget.perLine = static_cast<qsizetype>(std::ceil(std::max(0.0, area.width()) / narrowest)) + 16;
-    budget.lines = static_cast<int>(std::ceil(std::max(0.0, shownHeight) / std::max(1.0, metrics.height()))) + 2;
+    budget.perLine = static_cast<qsizetype>(std::ceil(std::max(0.0, shown.width) / narrowest)) + 16;
+    budget.lines = static_cast<int>(std::ceil(std::max(0.0, shown.height) / std::max(1.0, metrics.height()))) + 2;
     return budget;
 }
 
@@ -104,21 +113,23 @@ QString cutUnwrapped(const QString& text, const TextBudget& budget, HorizontalAl
 }
 
 // Lays the text out in lines of the area's width, from the top of the area.
-// A text cut at its box is laid out only as far as the box can show it: the
-// time a text takes then depends on its box, not on its length (wrapping a
-// long text without blanks takes time growing with the square of its length).
+// A text is laid out only as far as it can be seen (its box, or the page for
+// a text not cut at its box): the time a text takes then depends on its box,
+// not on its length (wrapping a long text without blanks takes time growing
+// with the square of its length).
 // Wrapped text grows its laid-out beginning until two lines more than reach
 // into the box are laid out: every line but the last two then breaks where it
 // breaks in the whole text, so what shows in the box is the same.
-void layOut(QTextLayout& layout, const PreparedObject& object, const QRectF& area, double shownHeight,
+void layOut(QTextLayout& layout, const PreparedObject& object, const QRectF& area, const ShownSize& shown,
             QPaintDevice* device) {
     QString text = object.text;
     text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
     text.replace(QLatin1Char('\r'), QChar::LineSeparator);
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     const QTextOption option = optionOf(object);
-    if (!object.clipped) return layOutWhole(layout, text, option, area.width());
-    const TextBudget budget = budgetOf(QFontMetricsF(layout.font(), device), area, shownHeight);
+    if (!std::isfinite(shown.width) || !std::isfinite(shown.height))
+        return layOutWhole(layout, text, option, area.width());
+    const TextBudget budget = budgetOf(QFontMetricsF(layout.font(), device), shown);
     if (!object.wordWrap)
         return layOutWhole(layout, cutUnwrapped(text, budget, object.alignment), option, area.width());
     const qsizetype most = budget.perLine * budget.lines;
@@ -132,21 +143,28 @@ void layOut(QTextLayout& layout, const PreparedObject& object, const QRectF& are
         if (whole || length >= most) return;
         int reaching = 0;
         for (int i = 0; i < layout.lineCount(); ++i)
-            if (layout.lineAt(i).y() < shownHeight) ++reaching;
+            if (layout.lineAt(i).y() < shown.height) ++reaching;
         if (layout.lineCount() >= reaching + 2) return;
         length = std::min(most, length * 2);
     }
 }
 
-// How far below the top of the text area the box still shows text.
-double shownHeightOf(const PreparedObject& object, const QRectF& area, const DeviceScale& scale) {
-    return scale.rect(object.box).bottom() - area.top();
+// Where the object's text can be seen on a page of the given size (device
+// units); `page` empty: anywhere.
+ShownSize shownSizeOf(const PreparedObject& object, const QRectF& area, const DeviceScale& scale,
+                      const QSizeF& page) {
+    if (object.clipped) {
+        const QRectF box = scale.rect(object.box);
+        return {box.width(), box.bottom() - area.top()};
+    }
+    if (page.isEmpty()) return {INFINITY, INFINITY};
+    return {page.width(), page.height() - area.top()};
 }
 
-void paintText(QPainter& painter, const PreparedObject& object, const DeviceScale& scale) {
+void paintText(QPainter& painter, const PreparedObject& object, const DeviceScale& scale, const QSizeF& page) {
     const QRectF area = textArea(object, scale);
     QTextLayout layout(QString(), fontOf(object.font), painter.device());
-    layOut(layout, object, area, shownHeightOf(object, area, scale), painter.device());
+    layOut(layout, object, area, shownSizeOf(object, area, scale, page), painter.device());
     painter.save();
     if (object.clipped) painter.setClipRect(scale.rect(object.box), Qt::IntersectClip);
     painter.setPen(Qt::black);
@@ -167,9 +185,10 @@ void paintLine(QPainter& painter, const PreparedObject& object, const DeviceScal
 
 void ReportPainter::paintPage(QPainter& painter, const PreparedPage& page) {
     const DeviceScale scale(painter.device());
+    const QSizeF size(page.size.width() * scale.x, page.size.height() * scale.y);
     for (const PreparedObject& object : page.objects) {
         if (object.kind == PreparedObject::Kind::Line) paintLine(painter, object, scale);
-        else paintText(painter, object, scale);
+        else paintText(painter, object, scale, size);
     }
 }
 
@@ -188,12 +207,14 @@ QImage ReportPainter::renderPage(const PreparedPage& page, double dotsPerInch) {
     return image;
 }
 
-ReportPainter::TextFit ReportPainter::fitText(const PreparedObject& object, QPaintDevice* device) {
+ReportPainter::TextFit ReportPainter::fitText(const PreparedObject& object, QPaintDevice* device,
+                                             const QSizeF& pageMm) {
     const DeviceScale scale(device);
     const QRectF area = textArea(object, scale);
     const QRectF box = scale.rect(object.box);
     QTextLayout layout(QString(), fontOf(object.font), device);
-    layOut(layout, object, area, shownHeightOf(object, area, scale), device);
+    const QSizeF page(pageMm.width() * scale.x, pageMm.height() * scale.y);
+    layOut(layout, object, area, shownSizeOf(object, area, scale, page), device);
     TextFit fit;
     fit.lines = layout.lineCount();
     fit.characters = layout.text().size();
