@@ -1,11 +1,14 @@
 #include "UnAtualizarSistema.h"
 
 #include <QDesktopServices>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QUrl>
 
 #include "Dialogs.h"
+#include "DropShadow.h"
 #include "FormFonts.h"
+#include "InputShield.h"
 #include "TApplication.h"
 #include "UnMain.h"
 
@@ -16,6 +19,8 @@ TFmAtualizarSistema::TFmAtualizarSistema(QWidget* parent) : QDialog(parent) {
     UseDefinitionFontSizes(this);
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);  // tool-window frame, no close box
     setFixedSize(401, 179);
+    AddDropShadow(Label4);
+    AddDropShadow(Button1);
     connect(Button1, &QPushButton::clicked, this, [this] { Application->Dispatch([this] { Button1Click(Button1); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { Application->Dispatch([this] { Button2Click(Button2); }); });
 }
@@ -23,7 +28,19 @@ TFmAtualizarSistema::TFmAtualizarSistema(QWidget* parent) : QDialog(parent) {
 int TFmAtualizarSistema::ShowModal() {
     // Centred over the main window.
     if (FmMain != nullptr) move(FmMain->geometry().center() - rect().center());
+    // Modal over no other window in the window system's sense: a window it
+    // blocks drops the close requests it gets, and a close request on the main
+    // window must end the program. The shield keeps the input away instead.
+    setWindowModality(Qt::WindowModal);
+    InputShield shield(FmMain, this);
     return exec();
+}
+
+void TFmAtualizarSistema::closeEvent(QCloseEvent* event) {
+    // A window manager may draw a close box all the same, and Alt+F4 asks for
+    // a close: either one ends the program as "Sair" does.
+    event->ignore();
+    if (isVisible()) Application->Dispatch([this] { Button2Click(this); });
 }
 
 void TFmAtualizarSistema::keyPressEvent(QKeyEvent* event) {

@@ -21,6 +21,8 @@ public:
 protected:
     // The window has no close box; Escape does not close it either.
     void keyPressEvent(QKeyEvent* event) override;
+    // A close request from the window system ends the program.
+    void closeEvent(QCloseEvent* event) override;
 };
 
 extern TFmAtualizarSistema* FmAtualizarSistema;

@@ -1,6 +1,7 @@
 #include "UnMain.h"
 
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QFocusEvent>
@@ -9,9 +10,11 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
+#include <QWindow>
 
 #include "ClientClassesUnit1.h"
 #include "Dialogs.h"
+#include "DropShadow.h"
 #include "SysUtils.h"
 #include "TACBrNFe.h"
 #include "FormFonts.h"
@@ -43,6 +46,8 @@ const QString kCabecalhoFaltantes = QStringLiteral("Falta(m) a(s) seguitente(s) 
 // The missing-number text lists at most this many numbers; a wider gap (a
 // damaged number in the cloud) would otherwise freeze the window building it.
 constexpr int kMaxFaltantes = 10000;
+// How long the window may take to come on screen before it is painted.
+constexpr int kExposeWaitMs = 2000;
 
 // The failed check of the query routine, in the platform's assertion format.
 class EAssertionFailed : public Exception {
@@ -55,6 +60,25 @@ class EInvalidFileName : public Exception {
 public:
     using Exception::Exception;
 };
+
+// The document id names its file inside the chosen folder: it must not reach
+// outside the folder, nor hold what cuts or changes the name (a NUL ends it
+// before ".XML"); the characters that Windows refuses in a name are refused
+// here too, so that a folder means the same on every system.
+bool ValidDocumentFileName(const QString& id) {
+    if (id.isEmpty() || id == QLatin1String(".") || id == QLatin1String("..")) return false;
+    for (const QChar c : id)
+        if (c.unicode() < 32 || QStringView(u"/\\:<>\"|?*").contains(c)) return false;
+    return true;
+}
+
+// The text with each control character shown as the replacement character,
+// so that a message shows the whole id (a NUL would end it).
+QString Showable(QString text) {
+    for (QChar& c : text)
+        if (c.unicode() < 32) c = QChar(QChar::ReplacementCharacter);
+    return text;
+}
 
 bool AdministratorTest(const QString& text) { return LowerCase(text) == EmailAdministrador; }
 
@@ -95,6 +119,9 @@ TFmMain::TFmMain(QWidget* parent) : QWidget(parent) {
                             static_cast<QWidget*>(Button3), static_cast<QWidget*>(Button4),
                             static_cast<QWidget*>(Button5)})
         hidden->setVisible(false);
+    for (QWidget* shaded : {static_cast<QWidget*>(Label4), static_cast<QWidget*>(CornerButton2),
+                            static_cast<QWidget*>(memo3), static_cast<QWidget*>(Panel_Aviso)})
+        AddDropShadow(shaded);
     ListView_empresa->setSearchVisible(true);
     ListView_empresa->setShowSelection(false);
     CreateComponents();
@@ -306,6 +333,7 @@ void TFmMain::UpdateCheck() {
     const QString _sSql =
         QStringLiteral("SELECT AP_CONTEUDO_INT,AP_CONTEUDO_STR,AP_DESCR from QZT_SADp WHERE AP_PARAMETRO=") +
         QuotedStr(QStringLiteral("P_VERATU"));
+    PaintBeforeWaiting();
     SelectMemTable(_sSql, mem_ArquivosXML);
     const int ultimaVersao = mem_ArquivosXML->Fields(0).AsInteger();
     const int versaoAtual = StrToInt(Label_ID->text());
@@ -315,6 +343,18 @@ void TFmMain::UpdateCheck() {
         FmAtualizarSistema->Label_VersaoATual->setText(Label_Versao->text());
         FmAtualizarSistema->ShowModal();
     }
+}
+
+// The check's request blocks this thread until the reply or the time-out:
+// the window is painted first, once the window system has put it on screen
+// (waited for a short while at most), so that it is not an empty frame meanwhile.
+void TFmMain::PaintBeforeWaiting() {
+    QWindow* window = windowHandle();
+    if (window == nullptr || !isVisible()) return;
+    QDeadlineTimer deadline(kExposeWaitMs);
+    while (!window->isExposed() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    repaint();
 }
 
 void TFmMain::FormClose(QObject*, bool&) {
@@ -564,10 +604,8 @@ void TFmMain::WriteDocuments(const QString& folder) {
     while (!mem_ArquivosXML->Eof()) {
         _iNumero = StrToInt(mem_ArquivosXML->FieldByName(QStringLiteral("X_NUMERO")).AsString());
         const QString numero = mem_ArquivosXML->FieldByName(QStringLiteral("AD_NUMERO")).AsString();
-        // The document id names the file: it must not reach outside the folder.
-        if (numero.isEmpty() || numero.contains(QLatin1Char('/')) || numero.contains(QLatin1Char('\\')) ||
-            numero.contains(QLatin1Char(':')) || numero == QLatin1String(".") || numero == QLatin1String(".."))
-            throw EInvalidFileName(QStringLiteral("Nome de arquivo inválido: \"%1\"").arg(numero));
+        if (!ValidDocumentFileName(numero))
+            throw EInvalidFileName(QStringLiteral("Nome de arquivo inválido: \"%1\"").arg(Showable(numero)));
         const QString path = dir.filePath(numero + QStringLiteral(".XML"));
         Memo1->setText(QString::fromLatin1(mem_ArquivosXML->FieldByName(QStringLiteral("AD_XML")).AsBytes()));
         bool _bSeguir = true;

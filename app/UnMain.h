@@ -80,6 +80,7 @@ private:
     void SetupDocumentAppearance();
     void DefineReportFields();
     void UpdateCheck();
+    void PaintBeforeWaiting();
     void ShowBusy(const QString& text);
     void DownloadCompanyMonth(int itemIndex);
     void WriteDocuments(const QString& folder);

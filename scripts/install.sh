@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git ccache
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-qpa-plugins libgl-dev
   libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev libboost1.81-dev
   postgresql libpq-dev
   libxml2-dev zlib1g-dev libsqlite3-dev sqlite3

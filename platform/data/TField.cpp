@@ -8,7 +8,7 @@
 #include "TFDMemTable.h"
 
 namespace {
-// Delphi's Round: to the nearest integer, halves to the even neighbour.
+// To the nearest integer; a value halfway between two integers goes to the even one.
 double roundHalfEven(double value) { return std::nearbyint(value); }
 
 // Whole 64-bit number in decimal digits, leading blanks and a sign allowed.

@@ -167,6 +167,9 @@ void ReportPreviewDialog::buildToolBar(QToolBar* bar) {
                           : (windowState() & ~Qt::WindowFullScreen) | Qt::WindowMaximized);
     });
     bar->addSeparator();
+    // The system has no report designer: the button is there and changes nothing.
+    addTool(bar, "actionEdit", QStringLiteral("Editar"), {});
+    bar->addSeparator();
     connect(addTool(bar, "actionClose", QStringLiteral("Fechar"), {}),
             &QAction::triggered, this, &QDialog::accept);
 }

@@ -1,5 +1,6 @@
 // The preview window of a prepared report: modal and maximised, with print, page
 // setup, open and save of prepared reports, zoom, full screen, page navigation,
+// an edit button that changes nothing (there is no report designer),
 // and a side panel with page thumbnails and an outline of the pages.
 #pragma once
 

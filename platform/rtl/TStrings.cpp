@@ -88,11 +88,25 @@ void TStrings::SaveToFile(const QString& fileName) const {
         joined += Strings(i);
     }
     const QByteArray bytes = joined.toLatin1();
+    // Unbuffered, so that every write reaches the system and a failure is
+    // known at the write that hit it.
     QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw EFileStreamError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        throw EFileStreamError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        // A short write (a disk that fills up on the way) names no cause; the
+        // write of the rest then fails with the system's own reason.
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            const QString reason = file.errorString();
+            // No half-written file is left behind to pass for a whole one.
+            file.close();
+            file.remove();
+            throw EFileStreamError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, reason));
+        }
+        done += written;
+    }
 }
 
 void TStrings::LoadFromFile(const QString& fileName) {

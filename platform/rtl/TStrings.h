@@ -66,7 +66,9 @@ public:
 
     // Writes the lines joined by CR LF with no break after the last line, one
     // byte per character (Latin-1; characters outside it become '?'), no BOM.
-    // Raises EFileStreamError when the file cannot be created or written.
+    // Raises EFileStreamError when the file cannot be created or written; a
+    // file that could not be written whole is removed, and the message names
+    // the system's reason (a full disk, for one).
     void SaveToFile(const QString& fileName) const;
     // Replaces the lines with the file's bytes, each taken as one Latin-1
     // character, split into lines as setText does. Raises EFileStreamError

@@ -40,8 +40,15 @@ QMessageBox::Icon IconOf(TMsgDlgType type) {
     return QMessageBox::NoIcon;
 }
 
-// CR LF and a lone CR both end a line on screen.
+// A message box shows no more than this many characters: messages may carry
+// texts from the server (a document id, a file path), and laying out a huge
+// one would hold the window for seconds to show what no screen can hold.
+constexpr qsizetype kMostShown = 2000;
+
+// CR LF and a lone CR both end a line on screen; a text too long for any
+// screen ends in an ellipsis.
 QString ScreenText(QString text) {
+    if (text.size() > kMostShown) text = text.left(kMostShown) + QChar(0x2026);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;

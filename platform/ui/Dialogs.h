@@ -1,7 +1,8 @@
 // Modal message dialogs: a plain message with one OK button, and a dialog of
 // a given kind with a chosen set of buttons that returns the button pressed.
 // Every dialog is titled with the application name and shows its text as
-// plain text; a lone CR in the text breaks the line, as a lone LF does.
+// plain text; a lone CR in the text breaks the line, as a lone LF does. A text
+// longer than 2,000 characters is shown cut, ending in an ellipsis.
 #pragma once
 
 #include <QMessageBox>

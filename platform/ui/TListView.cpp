@@ -271,6 +271,18 @@ void TListView::PaintRow(QPainter& painter, int item, const QRect& rowRect) {
     }
 }
 
+namespace {
+// The text cut with an ellipsis to the box's width. Only as many characters
+// as the box could show are measured (none is narrower than a quarter of an
+// "l"), so a text from the server of any length costs the time of its box.
+QString ElidedToBox(const QFontMetrics& metrics, const QString& text, double width) {
+    const double narrowest = std::max(0.25, metrics.horizontalAdvance(QLatin1Char('l')) / 4.0);
+    const qsizetype room = static_cast<qsizetype>(std::max(0.0, width) / narrowest) + 16;
+    const QString measured = text.size() > room ? text.left(room) + QChar(0x2026) : text;
+    return metrics.elidedText(measured, Qt::ElideRight, static_cast<int>(width));
+}
+}  // namespace
+
 void TListView::PaintText(QPainter& painter, const TTextObjectAppearance& object, const QRectF& box,
                           const QString& text) {
     if (text.isEmpty() || box.isEmpty()) return;
@@ -281,7 +293,7 @@ void TListView::PaintText(QPainter& painter, const TTextObjectAppearance& object
     painter.save();
     painter.setClipRect(box);
     painter.setPen(color);
-    const QString shown = painter.fontMetrics().elidedText(text, Qt::ElideRight, static_cast<int>(box.width()));
+    const QString shown = ElidedToBox(painter.fontMetrics(), text, box.width());
     painter.drawText(box, static_cast<int>(QStyle::visualAlignment(layoutDirection(), horizontal) | Qt::AlignVCenter),
                      shown);
     painter.restore();

@@ -3,10 +3,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 
 #include "AppTestSupport.h"
 #include "SysUtils.h"
@@ -205,31 +210,119 @@ TEST_F(Download, FailedDocumentStatementIntoAClosedTableEndsTheDownload) {
     EXPECT_FALSE(QDir(folder).exists());
 }
 
-TEST(DownloadSafety, DocumentIdThatLeavesTheFolderIsRefused) {
-    TestDatabase db(TestOptions());
-    db.Exec("DELETE FROM QZT_SADu; DELETE FROM M00; DELETE FROM QZT_SAD;");
-    db.Exec(std::string("INSERT INTO QZT_SADu VALUES ('ana@exemplo.com.br', '") + kCnpj + "');" +
-            "INSERT INTO M00 (M00_FANT, M00_CNPJ) VALUES ('Padaria', '" + kCnpj + "');" +
-            "INSERT INTO QZT_SAD (AD_CNPJ, AD_DATA, AD_VALOR, AD_NUMERO, AD_XML, AD_NUMEROCFE, AD_SERIE, AD_TIPO,"
-            " AD_EMISSAO) VALUES ('" + kCnpj + "', '2503', 1, '../../evil/00000000000000000000000000000123456', "
-            "X'3C612F3E', '123456', '1', '0', '20250315');");
-    testsupport::ServerProcess server(testsupport::ServerProcess::ExistingDatabase{db.path()});
-    Windows windows(server.port());
-    FmMain->DateEdit1->setDate(QDate(2025, 3, 15));
-    FmMain->Edit_Email->setText(QStringLiteral("ana@exemplo.com.br"));
-    FmMain->Edit_EmailExit(FmMain->Edit_Email);
-    FmMain->Button1Click(FmMain->Button1);
+namespace {
+
+// A server with one company whose month holds the documents that `inserts`
+// puts into the emptied demo database, the windows pointed at it and the
+// company listed.
+class DownloadSafety : public ::testing::Test {
+protected:
+    void Start(const std::string& inserts) {
+        db_ = std::make_unique<TestDatabase>(TestOptions());
+        db_->Exec("DELETE FROM QZT_SADu; DELETE FROM M00; DELETE FROM QZT_SAD;");
+        db_->Exec(std::string("INSERT INTO QZT_SADu VALUES ('ana@exemplo.com.br', '") + kCnpj + "');" +
+                  "INSERT INTO M00 (M00_FANT, M00_CNPJ) VALUES ('Padaria', '" + kCnpj + "');" + inserts);
+        server_ = std::make_unique<testsupport::ServerProcess>(
+            testsupport::ServerProcess::ExistingDatabase{db_->path()});
+        windows_ = std::make_unique<Windows>(server_->port());
+        FmMain->DateEdit1->setDate(QDate(2025, 3, 15));
+        FmMain->Edit_Email->setText(QStringLiteral("ana@exemplo.com.br"));
+        FmMain->Edit_EmailExit(FmMain->Edit_Email);
+        FmMain->Button1Click(FmMain->Button1);
+    }
+
+    // Downloads the company's month into `folder`; returns the messages shown.
+    // A folder that exists is taken as it is (the dialog would open it).
+    QStringList DownloadInto(const QString& folder) {
+        ModalScript script;
+        if (QDir(folder).exists()) {
+            script.Then([folder](QWidget* w) {
+                auto* dialog = qobject_cast<QFileDialog*>(w);
+                ASSERT_NE(dialog, nullptr);
+                dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(folder);
+                dialog->QDialog::accept();
+            });
+        } else {
+            script.ChooseFile(folder);
+        }
+        TListItemDrawable drawable;
+        drawable.Name = QStringLiteral("TextButton5");
+        FmMain->ListView_empresa->setItemIndex(0);
+        FmMain->ListView_empresa->OnItemClickEx(FmMain->ListView_empresa, 0, QPointF(), &drawable);
+        return script.Messages();
+    }
+
+    std::unique_ptr<TestDatabase> db_;
+    std::unique_ptr<testsupport::ServerProcess> server_;
+    std::unique_ptr<Windows> windows_;
+};
+
+// A document row whose id is the SQL expression `id` (its last sixteen
+// characters give the number the loop reads).
+std::string InsertDocument(const std::string& id) {
+    return "INSERT INTO QZT_SAD (AD_CNPJ, AD_DATA, AD_VALOR, AD_NUMERO, AD_XML, AD_NUMEROCFE, AD_SERIE, AD_TIPO,"
+           " AD_EMISSAO) VALUES ('" + std::string(kCnpj) + "', '2503', 1, " + id +
+           ", X'3C612F3E', '123456', '1', '0', '20250315');";
+}
+
+}  // namespace
+
+TEST_F(DownloadSafety, DocumentIdThatIsNoPlainFileNameIsRefused) {
+    const std::string digits = "'00000000000000000000000000000000000000000123456'";
+    struct Case {
+        const char* name;
+        std::string id;
+    };
+    const Case cases[] = {
+        {"leaves the folder", "'../../evil/00000000000000000000000000000123456'"},
+        {"NUL inside", digits + " || char(0) || 'hidden'"},
+        {"control character", "char(1) || " + digits},
+        {"tab", "char(9) || " + digits},
+        {"unit separator", "char(31) || " + digits},
+        {"less than", "'<' || " + digits},
+        {"greater than", "'>' || " + digits},
+        {"double quote", "'\"' || " + digits},
+        {"bar", "'|' || " + digits},
+        {"question mark", "'?' || " + digits},
+        {"asterisk", "'*' || " + digits},
+    };
+    Start(InsertDocument(cases[0].id));
     QTemporaryDir parent;
-    ModalScript script;
-    script.ChooseFile(parent.filePath(QStringLiteral("b")));
-    TListItemDrawable drawable;
-    drawable.Name = QStringLiteral("TextButton5");
-    FmMain->ListView_empresa->setItemIndex(0);
-    FmMain->ListView_empresa->OnItemClickEx(FmMain->ListView_empresa, 0, QPointF(), &drawable);
-    ASSERT_EQ(script.Messages().size(), 1);
-    EXPECT_TRUE(script.Messages().at(0).startsWith(QStringLiteral("Nome de arquivo inválido")));
+    int n = 0;
+    for (const Case& c : cases) {
+        db_->Exec("DELETE FROM QZT_SAD;" + InsertDocument(c.id));
+        const QString folder = parent.filePath(QString::number(n++));
+        const QStringList messages = DownloadInto(folder);
+        ASSERT_EQ(messages.size(), 1) << c.name;
+        EXPECT_TRUE(messages.at(0).startsWith(QStringLiteral("Nome de arquivo inválido"))) << c.name;
+        EXPECT_TRUE(messages.at(0).endsWith(QLatin1Char('"'))) << c.name << ": the whole id is shown";
+        EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            << c.name << ": " << QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                                       .join(',').toStdString();
+        EXPECT_TRUE(FmMain->Panel_Aviso->isVisibleTo(FmMain)) << "a failure inside the loop leaves the overlay up";
+    }
     EXPECT_FALSE(QDir(parent.filePath(QStringLiteral("evil"))).exists());
-    EXPECT_TRUE(FmMain->Panel_Aviso->isVisibleTo(FmMain)) << "a failure inside the loop leaves the overlay up";
+}
+
+// The second file of the month cannot be written (its name leads to the
+// always-full device): the download ends there with the system's reason, the
+// first file stays whole and the failed one is gone.
+TEST_F(DownloadSafety, FullDiskEndsTheDownloadKeepingTheFilesWrittenBefore) {
+    if (!QFile::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no always-full device here";
+    Start(InsertDocument("'CFe35250311111111000111599000012340000011234561'") +
+          InsertDocument("'CFe35250311111111000111599000012340000021234562'"));
+    QTemporaryDir parent;
+    const QString folder = parent.filePath(QStringLiteral("mes"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString failing = folder + QStringLiteral("/CFe35250311111111000111599000012340000021234562.XML");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), failing));
+    const QStringList messages = DownloadInto(folder);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.at(0).contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << messages.at(0).toStdString();
+    QFile first(folder + QStringLiteral("/CFe35250311111111000111599000012340000011234561.XML"));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), QByteArray("<a/>"));
+    EXPECT_FALSE(QFileInfo(failing).exists() || QFileInfo(failing).isSymLink()) << "the failed file stays";
 }
 
 TEST(DemoDownload, NfceMonthReachesTheNfeComponentAndTheTotals) {

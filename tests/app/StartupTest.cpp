@@ -2,13 +2,18 @@
 // update check against the real server, the window's frame and texts.
 #include <QApplication>
 #include <QFileDialog>
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "AppTestSupport.h"
+#include "StubServer.h"
 #include "TDateEdit.h"
 #include "TDSRestConnection.h"
 #include "UnAtualizarSistema.h"
@@ -54,6 +59,9 @@ TEST(MainWindow, FrameCaptionsAndInitialState) {
               QStringLiteral("Seus Clientes que utilizam o sistema QZT para emissão do  SAT"));
     EXPECT_EQ(FmMain->DSRestConnection1->Host(), QStringLiteral("127.0.0.1"));
     EXPECT_FALSE(FmMain->memo3->isVisibleTo(FmMain));
+    // The log does not wrap: a long trade name from the server is laid out as
+    // one line, not wrapped (which takes time growing with its length squared).
+    EXPECT_EQ(FmMain->memo3->lineWrapMode(), QPlainTextEdit::NoWrap);
     EXPECT_FALSE(FmMain->Memo_ListaDeCNPJ->isVisibleTo(FmMain));
     EXPECT_TRUE(FmMain->Panel_Aviso->isVisibleTo(FmMain)) << "the definition leaves the overlay visible";
     EXPECT_EQ(FmAtualizarSistema->windowTitle(), QStringLiteral("Aviso de atualização obrigatória"));
@@ -62,6 +70,19 @@ TEST(MainWindow, FrameCaptionsAndInitialState) {
     EXPECT_EQ(FmAtualizarSistema->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
     EXPECT_EQ(FmNovaVersao->windowTitle(), QStringLiteral("Form1"));
     EXPECT_FALSE(FmNovaVersao->isVisible());
+}
+
+TEST(MainWindow, ShadowedControlsOfBothWindows) {
+    Windows windows(ClosedPort());
+    const std::pair<const char*, QWidget*> shaded[] = {
+        {"main Label4", FmMain->Label4},         {"main Sair", FmMain->CornerButton2},
+        {"main memo3", FmMain->memo3},           {"main Panel_Aviso", FmMain->Panel_Aviso},
+        {"update Label4", FmAtualizarSistema->Label4}, {"update Button1", FmAtualizarSistema->Button1},
+    };
+    for (const auto& [name, control] : shaded)
+        EXPECT_NE(qobject_cast<QGraphicsDropShadowEffect*>(control->graphicsEffect()), nullptr) << name;
+    EXPECT_EQ(FmMain->Button1->graphicsEffect(), nullptr) << "only the named controls cast a shadow";
+    EXPECT_EQ(FmAtualizarSistema->Button2->graphicsEffect(), nullptr);
 }
 
 TEST(MainWindow, IsShownCentredOnTheDesktop) {
@@ -139,6 +160,34 @@ TEST(UpdateCheckFailure, UnreachableServerIsToldOnceAndTheWindowStaysUsable) {
     EXPECT_EQ(FmMain->DateEdit1->Date(), PreviousMonthOf(QDate::currentDate()));
 }
 
+// The check's request may wait up to the connection's time-out: by the time it
+// goes out, the main window has been painted, not left an empty frame.
+TEST(UpdateCheckWait, MainWindowIsPaintedBeforeTheRequestGoesOut) {
+    std::atomic<int> paints{0};
+    std::atomic<int> paintsAtRequest{-1};
+    StubServer stub;
+    stub.setHandler([&](const httplib::Request&, httplib::Response& response) {
+        paintsAtRequest = paints.load();
+        response.status = 500;
+    });
+    Windows windows(stub.port());
+    struct PaintCount : QObject {
+        std::atomic<int>& count;
+        explicit PaintCount(std::atomic<int>& c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++count;
+            return false;
+        }
+    } counter(paints);
+    FmMain->installEventFilter(&counter);
+    ModalScript script;  // answers the message of the failed check
+    ShowMainWindow();
+    FmMain->removeEventFilter(&counter);
+    ASSERT_EQ(stub.requests().size(), 1u);
+    EXPECT_GT(paintsAtRequest.load(), 0);
+    EXPECT_EQ(script.Messages(), QStringList{QStringLiteral("Não consegui acessar o servidor na nuvem !")});
+}
+
 TEST(UpdateWindow, BothButtonsCloseTheMainWindow) {
     for (int button = 1; button <= 2; ++button) {
         TestDatabase db(TestOptions());
@@ -161,4 +210,34 @@ TEST(UpdateWindow, BothButtonsCloseTheMainWindow) {
                                      "descompacte o arquivo baixado e execute o QZT_XMLSAT.exe"));
         }
     }
+}
+
+// While the update window is up, clicks and keys meant for the main window do
+// nothing there; the update window stays in front.
+TEST(UpdateWindow, MainWindowTakesNoInputUnderIt) {
+    TestDatabase db(TestOptions());
+    db.Exec("UPDATE QZT_SADp SET AP_CONTEUDO_INT=6 WHERE AP_PARAMETRO='P_VERATU'");
+    testsupport::ServerProcess server(testsupport::ServerProcess::ExistingDatabase{db.path()});
+    Windows windows(server.port());
+    ModalScript script;
+    bool clicked = false;
+    QObject::connect(FmMain->Button1, &QPushButton::clicked, [&] { clicked = true; });
+    QString typed = QStringLiteral("unchanged");
+    script.Then([&](QWidget* w) {
+        ASSERT_EQ(w, FmAtualizarSistema);
+        QTest::mouseClick(FmMain->Button1, Qt::LeftButton);
+        FmMain->Edit_Email->setFocus();
+        QTest::keyClicks(FmMain->Edit_Email, QStringLiteral("abc"));
+        typed = FmMain->Edit_Email->text();
+        EXPECT_EQ(QApplication::activeModalWidget(), FmAtualizarSistema);
+        FmAtualizarSistema->reject();
+    });
+    ShowMainWindow();
+    EXPECT_EQ(script.Windows(), QStringList{QStringLiteral("TFmAtualizarSistema")});
+    EXPECT_FALSE(clicked);
+    EXPECT_EQ(typed, QString());
+    EXPECT_TRUE(script.Messages().isEmpty());
+    // Afterwards the main window takes input again.
+    QTest::keyClicks(FmMain->Edit_Email, QStringLiteral("abc"));
+    EXPECT_EQ(FmMain->Edit_Email->text(), QStringLiteral("abc"));
 }

@@ -12,7 +12,7 @@ using wire::ColumnKind;
 
 namespace {
 
-// Delphi's Copy: up to `count` characters from the 1-based position, nothing past the end.
+// Up to `count` characters from the 1-based `position`; nothing past the end of the text.
 QString copy(const QString& text, int position, int count) { return text.mid(position - 1, count); }
 
 class ReportTable : public ::testing::Test {

@@ -79,6 +79,65 @@ TEST_F(LongResumo, TextLongerThanItsBoxIsCutAtTheBoxEdge) {
     EXPECT_GT(darkPixels(ReportPainter::renderPage(unclipped, kDpi), belowBox), 100);
 }
 
+// Texts far longer than their boxes, without blanks or made of line breaks:
+// only what the box (or, for a text not cut at its box, the page) can show is
+// laid out, and the box shows what the whole text laid out shows there.
+TEST_F(ReportPainting, LongTextIsLaidOutOnlyAsFarAsItShows) {
+    struct Case {
+        const char* name;
+        const char* object;
+        QString text;
+        bool wordWrap;
+        bool clipped;
+        int wholeLength;  // a beginning still laid out whole that runs past the box
+    };
+    QString breaks;
+    for (int i = 0; i < 50000; ++i) breaks += QStringLiteral("x\n");
+    const QString sevens(200000, QLatin1Char('7'));
+    const Case cases[] = {
+        {"wide box, no blanks", "Memo14", sevens, true, true, 5000},
+        {"narrow box, no blanks", "Memo3", QString(20000, QLatin1Char('W')), true, true, 400},
+        {"line breaks", "Memo14", breaks, true, true, 100},
+        {"line breaks, unwrapped", "Memo14", breaks, false, true, 100},
+        {"one long line, unwrapped", "Memo14", sevens, false, true, 1500},
+        {"not cut at its box", "Memo14", sevens, true, false, 5000},
+    };
+    setRows({document(QStringLiteral("1"), QStringLiteral("1"), number(1))});
+    const PreparedPage& prepared = prepare().at(0);
+    for (const Case& c : cases) {
+        PreparedPage page = prepared;
+        PreparedObject* object = nullptr;
+        for (PreparedObject& o : page.objects)
+            if (o.name == QLatin1String(c.object)) object = &o;
+        ASSERT_NE(object, nullptr) << c.name;
+        object->text = c.text;
+        object->wordWrap = c.wordWrap;
+        object->clipped = c.clipped;
+        QImage image = ReportPainter::renderPage(page, kDpi);
+        const ReportPainter::TextFit fit = ReportPainter::fitText(*object, &image, page.size);
+        EXPECT_GE(fit.visibleLines, 1) << c.name;
+        // The 181 x 30 mm box shows about 2,500 of these characters, the page
+        // under it some 20,000.
+        EXPECT_LT(fit.characters, c.clipped ? 10000 : 50000) << c.name;
+        EXPECT_LE(fit.lines, c.clipped ? 200 : 400) << c.name;
+
+        // A beginning of the text short enough to be laid out whole, painted
+        // without clipping (it runs on below the box): inside the box both
+        // pages look the same.
+        PreparedPage reference = page;
+        for (PreparedObject& o : reference.objects) {
+            if (o.name != object->name) continue;
+            o.text = c.text.left(c.wholeLength);
+            o.clipped = false;
+        }
+        const PreparedObject* short_ = reference.objectsNamed(object->name).at(0);
+        ASSERT_EQ(ReportPainter::fitText(*short_, &image, page.size).characters, c.wholeLength) << c.name;
+        const QRect box = pixelsOf(object->box);
+        EXPECT_EQ(ReportPainter::renderPage(reference, kDpi).copy(box), image.copy(box)) << c.name;
+        EXPECT_GT(darkPixels(image, box), 10) << c.name;
+    }
+}
+
 TEST_F(ReportPainting, PrintsEveryPageOnItsOwnSheet) {
     setNumberedRows(150);
     prepare();

@@ -65,10 +65,13 @@ TEST_F(ReportPreview, ShowReportOpensAModalMaximisedPreviewWithItsTools) {
         for (const char* name : {"actionPrint", "actionPageSetup", "actionOpen", "actionSave", "actionZoomIn",
                                  "actionZoomOut", "actionThumbnails", "actionOutline", "actionFirstPage",
                                  "actionPriorPage", "actionNextPage", "actionLastPage", "actionFullScreen",
-                                 "actionClose"})
+                                 "actionEdit", "actionClose"})
             EXPECT_TRUE(action(preview, name) && action(preview, name)->isEnabled()) << name;
         EXPECT_EQ(preview->findChild<QAction*>(QStringLiteral("actionExport")), nullptr);
-        EXPECT_EQ(preview->findChild<QAction*>(QStringLiteral("actionDesign")), nullptr);
+        // Edit is offered and changes nothing: no designer opens, the pages stay.
+        action(preview, "actionEdit")->trigger();
+        EXPECT_EQ(QApplication::activeModalWidget(), preview);
+        EXPECT_EQ(preview->pages(), report.preparedPages());
         EXPECT_EQ(preview->zoom(), 1.0);
         EXPECT_EQ(preview->findChild<QComboBox*>(QStringLiteral("zoomBox"))->currentText(), QStringLiteral("100%"));
         EXPECT_EQ(preview->pageCount(), 3);

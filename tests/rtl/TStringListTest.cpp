@@ -2,9 +2,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#if defined(__linux__)
+#include <sys/mount.h>
+#endif
 
 namespace {
 QStringList linesOf(const TStrings& list) {
@@ -177,6 +186,61 @@ TEST(StringList, SaveToFileWritesLatin1WithoutFinalBreakOrBom) {
     TStringList list;
     list.Add(QStringLiteral("x"));
     EXPECT_THROW(list.SaveToFile(dir.filePath(QStringLiteral("missing/dir/out.txt"))), EFileStreamError);
+}
+
+// A full disk, made two ways: a name that leads to the always-full device
+// (the first write fails), and a small memory file system that fills up in
+// the middle of the file (a short write, then the failing one). The message
+// names the system's reason and no cut file stays behind.
+TEST(StringList, SaveToFileOnAFullDiskNamesTheCauseAndLeavesNoCutFile) {
+#if defined(__linux__)
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString reason = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    struct Case {
+        const char* name;
+        std::function<QString()> prepare;  // the path to write, or empty to skip
+    };
+    const QString small = dir.filePath(QStringLiteral("small"));
+    bool mounted = false;
+    const Case cases[] = {
+        {"link to the full device",
+         [&] {
+             const QString path = dir.filePath(QStringLiteral("full.XML"));
+             return QFile::exists(QStringLiteral("/dev/full")) && QFile::link(QStringLiteral("/dev/full"), path)
+                        ? path
+                        : QString();
+         }},
+        {"small file system",
+         [&] {
+             QDir().mkpath(small);
+             mounted = ::mount("tmpfs", small.toLocal8Bit().constData(), "tmpfs", 0, "size=8k") == 0;
+             return mounted ? small + QStringLiteral("/doc.XML") : QString();
+         }},
+    };
+    TStringList list;
+    list.Add(QString(20000, QLatin1Char('a')));
+    list.Add(QStringLiteral("</end>"));
+    int run = 0;
+    for (const Case& c : cases) {
+        const QString path = c.prepare();
+        if (path.isEmpty()) continue;  // not possible here (no device, no right to mount)
+        ++run;
+        try {
+            list.SaveToFile(path);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const EFileStreamError& e) {
+            EXPECT_TRUE(e.Message().contains(reason)) << c.name << ": " << e.Message().toStdString();
+            EXPECT_FALSE(e.Message().contains(QStringLiteral("Unknown error"))) << c.name;
+        }
+        EXPECT_FALSE(QFileInfo(path).exists() || QFileInfo(path).isSymLink()) << c.name << ": the cut file stays";
+        EXPECT_TRUE(QFile::exists(QStringLiteral("/dev/full"))) << "only the name is removed";
+    }
+    if (mounted) ::umount2(small.toLocal8Bit().constData(), MNT_DETACH);
+    if (run == 0) GTEST_SKIP() << "no way to fill a disk here";
+#else
+    GTEST_SKIP() << "needs Linux";
+#endif
 }
 
 TEST(StringList, LoadFromFileTakesEveryByteAsOneCharacter) {

@@ -94,6 +94,9 @@ TEST(Dialogs, ShowTheirTextAndButtonsAndReturnTheAnswer) {
         {"confirmation answered Yes",
          [] { return MessageDlg("Continuar?", TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, 0); },
          QMessageBox::Yes, QMessageBox::Question, "Continuar?", {}, mrYes},
+        {"a million characters, shown cut",
+         [] { ShowMessage(QString(1000000, QLatin1Char('A'))); return mrNone; }, QMessageBox::Ok,
+         QMessageBox::NoIcon, QString(2000, QLatin1Char('A')) + QChar(0x2026), {"OK"}, mrNone},
     };
     for (const Case& c : cases) {
         ModalResponder responder(c.press);

@@ -254,6 +254,15 @@ TEST_F(ListViewTest, TextsAreClippedToTheirBoxes) {
         for (int x = 247; x < 415; ++x) ASSERT_EQ(image.pixelColor(x, y), background) << x << "," << y;
 }
 
+// A name of a million characters from the server is painted as its first
+// part with an ellipsis, just like a name cut to a few hundred characters.
+TEST_F(ListViewTest, VeryLongTextShowsItsBeginningWithAnEllipsis) {
+    AddCompanies({QString(1000000, QLatin1Char('W')), QString(1000, QLatin1Char('W'))});
+    const QImage image = list.viewport()->grab().toImage();
+    const int rowHeight = 44;
+    EXPECT_EQ(image.copy(0, 0, RowWidth(), 19), image.copy(0, rowHeight, RowWidth(), 19));
+}
+
 TEST_F(ListViewTest, TextsUseTheirColours) {
     AddCompanies({"MMMMMMMM"});
     const QImage image = list.viewport()->grab().toImage();
