@@ -1,0 +1,73 @@
+#include "PayloadStream.h"
+
+#include "WireCodec.h"
+
+#include <nlohmann/json.hpp>
+
+namespace server {
+
+namespace {
+
+constexpr const char* kDataSetName = "Resultado";
+
+// The reply for a payload text of "@": the JSON before and after it.
+std::pair<std::string, std::string> splitAroundPayload() {
+    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+    fields["FDataSets"] = nlohmann::ordered_json::object({{kDataSetName, "@"}});
+    nlohmann::ordered_json list = nlohmann::ordered_json::object();
+    list["type"] = wire::kDataSetListType;
+    list["id"] = 1;
+    list["fields"] = std::move(fields);
+    nlohmann::ordered_json reply;
+    reply["result"] = nlohmann::ordered_json::array({std::move(list)});
+    const std::string text = reply.dump();
+    const std::size_t at = text.find("\"@\"") + 1;
+    return {text.substr(0, at), text.substr(at + 1)};
+}
+
+const std::pair<std::string, std::string>& aroundPayload() {
+    static const auto parts = splitAroundPayload();
+    return parts;
+}
+
+}  // namespace
+
+// Collects the rows and encodes them at the end.
+class PayloadStream::Encoder {
+public:
+    explicit Encoder(const std::vector<wire::Column>& columns) { dataSet_.columns = columns; }
+    void add(const wire::Row& row) { dataSet_.rows.push_back(row); }
+    std::string finish() { return wire::encodePayload(dataSet_); }
+
+private:
+    wire::DataSet dataSet_;
+};
+
+PayloadStream::PayloadStream(ReplyWriter& reply) : reply_(reply) {}
+
+PayloadStream::~PayloadStream() = default;
+
+const std::string& PayloadStream::prefix() { return aroundPayload().first; }
+
+const std::string& PayloadStream::suffix() { return aroundPayload().second; }
+
+void PayloadStream::send(std::string_view bytes) {
+    if (!reply_.write(bytes)) throw ReplyAbandoned();
+}
+
+void PayloadStream::start(const std::vector<wire::Column>& columns) {
+    encoder_ = std::make_unique<Encoder>(columns);
+    started_ = true;
+    reply_.begin(200);
+    send(prefix());
+}
+
+void PayloadStream::row(const wire::Row& row) { encoder_->add(row); }
+
+void PayloadStream::finish() {
+    send(encoder_->finish());
+    send(suffix());
+    reply_.end();
+}
+
+}  // namespace server
