@@ -1,5 +1,6 @@
 #include "PayloadStream.h"
 
+#include "PayloadWriter.h"
 #include "WireCodec.h"
 
 #include <nlohmann/json.hpp>
@@ -32,17 +33,6 @@ const std::pair<std::string, std::string>& aroundPayload() {
 
 }  // namespace
 
-// Collects the rows and encodes them at the end.
-class PayloadStream::Encoder {
-public:
-    explicit Encoder(const std::vector<wire::Column>& columns) { dataSet_.columns = columns; }
-    void add(const wire::Row& row) { dataSet_.rows.push_back(row); }
-    std::string finish() { return wire::encodePayload(dataSet_); }
-
-private:
-    wire::DataSet dataSet_;
-};
-
 PayloadStream::PayloadStream(ReplyWriter& reply) : reply_(reply) {}
 
 PayloadStream::~PayloadStream() = default;
@@ -56,16 +46,17 @@ void PayloadStream::send(std::string_view bytes) {
 }
 
 void PayloadStream::start(const std::vector<wire::Column>& columns) {
-    encoder_ = std::make_unique<Encoder>(columns);
+    writer_ = std::make_unique<wire::PayloadWriter>(
+        columns, [this](std::string_view base64Text) { send(base64Text); }, kCompressionLevel);
     started_ = true;
     reply_.begin(200);
     send(prefix());
 }
 
-void PayloadStream::row(const wire::Row& row) { encoder_->add(row); }
+void PayloadStream::row(const wire::Row& row) { writer_->addRow(row); }
 
 void PayloadStream::finish() {
-    send(encoder_->finish());
+    writer_->finish();
     send(suffix());
     reply_.end();
 }

@@ -3,6 +3,7 @@
 // Base64) is encoded as the rows arrive and written to the reply in pieces.
 #pragma once
 
+#include "PayloadWriter.h"
 #include "ReplyWriter.h"
 #include "RowSink.h"
 
@@ -38,11 +39,10 @@ public:
     static const std::string& suffix();
 
 private:
-    class Encoder;
     void send(std::string_view bytes);
 
     ReplyWriter& reply_;
-    std::unique_ptr<Encoder> encoder_;
+    std::unique_ptr<wire::PayloadWriter> writer_;
     bool started_ = false;
 };
 
