@@ -10,6 +10,10 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <functional>
 
 using namespace testsupport;
@@ -146,6 +150,33 @@ TEST(StreamedReplies, ReadTradeNamesStoredInWindows1252AsUtf8) {
     const auto sets = resultDataSets(reply.body);
     ASSERT_EQ(sets.at(0).rows.size(), 1u);
     EXPECT_EQ(std::get<std::string>(sets[0].rows[0].at(0)), "Caf\xC3\xA9 \xE2\x80\x93 P\xC3\xA3o & Cia");
+}
+
+// Sends a request, reads the first bytes of the reply and hangs up.
+void leaveMidReply(int port, const std::string& target) {
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string request = "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n";
+    ASSERT_EQ(::send(socket, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    char head[4096];
+    EXPECT_GT(::recv(socket, head, sizeof head, 0), 0);
+    ::close(socket);
+}
+
+TEST(StreamedReplies, ClientsThatLeaveMidReplyStopTheirQueriesAndNothingElse) {
+    ServerProcess server(compactMonth(20000));
+    const Month month = biggestMonth(server.databasePath());
+    const std::string target = selectCloudTarget(documentStatement(month));
+    // More abandoned replies than query threads: each must free its thread.
+    for (int i = 0; i < 24; ++i) leaveMidReply(server.port(), target);
+    const HttpReply reply = httpGet(server.port(), target);
+    ASSERT_EQ(reply.status, 200);
+    EXPECT_TRUE(receivedDigest(reply.body) == storedDigest(server.databasePath(), month));
+    EXPECT_EQ(server.stop(), 0);
 }
 
 }  // namespace
