@@ -14,6 +14,7 @@
 #include "DemoGenerator.h"
 
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 namespace testsupport {
@@ -26,13 +27,14 @@ public:
     // Generates a demo database from `options` into a new temporary folder and
     // serves it; the folder is removed by the destructor. Pass options with a
     // fixed referenceDate when the test computes expectations from the same options.
-    explicit ServerProcess(const server::demo::DemoOptions& options = {});
+    // `arguments` go to the server's command line after --db, --bind and --port.
+    explicit ServerProcess(const server::demo::DemoOptions& options = {}, std::vector<std::string> arguments = {});
 
     // Serves an existing database file, which is left in place.
     struct ExistingDatabase {
         std::string path;
     };
-    explicit ServerProcess(const ExistingDatabase& database);
+    explicit ServerProcess(const ExistingDatabase& database, std::vector<std::string> arguments = {});
 
     // Stops the server (SIGTERM, then SIGKILL if it does not end) and cleans up.
     ~ServerProcess();
@@ -40,6 +42,7 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
     std::string host() const { return "127.0.0.1"; }
     const std::string& databasePath() const { return databasePath_; }
     // The options the database was generated with (default options for an existing database).
@@ -56,6 +59,7 @@ private:
     void start();
 
     server::demo::DemoOptions options_;
+    std::vector<std::string> arguments_;
     std::string folder_;  // temporary folder of a generated database; empty otherwise
     std::string databasePath_;
     pid_t pid_ = -1;
