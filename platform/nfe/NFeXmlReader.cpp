@@ -229,18 +229,24 @@ std::vector<xmlNodePtr> outermostNFeElements(xmlDocPtr doc) {
 }  // namespace
 
 bool NFeXmlReader::HasClosingNFeTag(const QByteArray& bytes) {
-    for (qsizetype at = bytes.indexOf("</"); at >= 0; at = bytes.indexOf("</", at + 2)) {
-        // A tag name ends at ">", a blank or the next "<"; stopping at "<" also
-        // keeps the scan linear, since the next "</" lies past this name.
-        qsizetype end = at + 2;
-        while (end < bytes.size() && bytes.at(end) != '>' && bytes.at(end) != '<' &&
-               static_cast<unsigned char>(bytes.at(end)) > ' ')
-            ++end;
-        QByteArrayView name(bytes.constData() + at + 2, end - at - 2);
-        if (const qsizetype colon = name.lastIndexOf(':'); colon >= 0) name = name.sliced(colon + 1);
-        if (name != "NFe") continue;
-        while (end < bytes.size() && static_cast<unsigned char>(bytes.at(end)) <= ' ') ++end;
-        if (end < bytes.size() && bytes.at(end) == '>') return true;
+    // A closing tag "</" + name, where the name ends at ">", a blank or "<"
+    // and its part after the last ":" is "NFe", followed by blanks and ">".
+    // Found from the occurrences of "NFe", which are few, instead of from
+    // every closing tag.
+    const char* const data = bytes.constData();
+    const qsizetype n = bytes.size();
+    const auto inName = [](char c) { return c != '>' && c != '<' && static_cast<unsigned char>(c) > ' '; };
+    for (qsizetype at = bytes.indexOf("NFe"); at >= 0; at = bytes.indexOf("NFe", at + 1)) {
+        qsizetype end = at + 3;
+        if (end < n && inName(data[end])) continue;  // the name goes on past "NFe"
+        while (end < n && static_cast<unsigned char>(data[end]) <= ' ') ++end;
+        if (end >= n || data[end] != '>') continue;
+        // Back over the name's characters ("/" among them) to the "<" before it.
+        qsizetype start = at;
+        while (start > 0 && inName(data[start - 1])) --start;
+        if (start == 0 || data[start - 1] != '<' || data[start] != '/') continue;
+        const qsizetype name = start + 1;  // past "</"
+        if (name == at || data[at - 1] == ':') return true;
     }
     return false;
 }

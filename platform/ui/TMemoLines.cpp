@@ -59,22 +59,32 @@ int ParagraphCount(const QString& line) {
     return count;
 }
 
-// The paragraphs of `line` joined by CR LF, in one pass.
+// The paragraphs of `line` joined by CR LF, written in one pass into a text
+// sized beforehand.
 QString ParagraphsJoined(const QString& line) {
     const char16_t* const text = reinterpret_cast<const char16_t*>(line.constData());
     const qsizetype n = line.size();
-    QString joined;
-    joined.reserve(n + n / 16);
-    qsizetype start = 0;
+    qsizetype breaks = 0;  // breaks that are not already a CR LF pair
     for (qsizetype i = 0; i < n; ++i) {
         if (!IsParagraphBreak(text[i])) continue;
-        joined.append(QStringView(text + start, i - start));
-        joined.append(QLatin1String("\r\n"));
-        if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
-        start = i + 1;
+        if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        else
+            ++breaks;
     }
-    if (start == 0) return line;  // no break: the text itself, shared
-    joined.append(QStringView(text + start, n - start));
+    if (breaks == 0) return line;  // nothing to rewrite: the text itself, shared
+    QString joined(n + breaks, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(joined.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i];
+        if (!IsParagraphBreak(c)) {
+            *out++ = c;
+            continue;
+        }
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+        *out++ = u'\r';
+        *out++ = u'\n';
+    }
     return joined;
 }
 

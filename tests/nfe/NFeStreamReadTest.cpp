@@ -103,3 +103,41 @@ TEST(NFeStreamRead, StructuresReadAsFromTheTree) {
     };
     for (size_t i = 0; i < texts.size(); ++i) ExpectSameReading(texts[i], "text " + std::to_string(i));
 }
+
+namespace {
+// The closing-tag rule read plainly: every "</", its name up to ">", "<" or a
+// blank, the part after the last ":", then blanks and ">".
+bool ClosingNFeTagPlainly(const QByteArray& bytes) {
+    for (qsizetype at = bytes.indexOf("</"); at >= 0; at = bytes.indexOf("</", at + 1)) {
+        qsizetype end = at + 2;
+        while (end < bytes.size() && bytes[end] != '>' && bytes[end] != '<' &&
+               static_cast<unsigned char>(bytes[end]) > ' ')
+            ++end;
+        QByteArray name = bytes.mid(at + 2, end - at - 2);
+        name = name.mid(name.lastIndexOf(':') + 1);
+        while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) <= ' ') ++end;
+        if (name == "NFe" && end < bytes.size() && bytes[end] == '>') return true;
+    }
+    return false;
+}
+}  // namespace
+
+// Random texts made of the pieces that matter to the rule.
+TEST(NFeStreamRead, ClosingTagFoundAsThePlainRuleFindsIt) {
+    const char* const pieces[] = {"<", "</", "/", ">", ":", "NFe", "N", "Fe", "x", " ", "\t\n"};
+    unsigned seed = 11;
+    const auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    int found = 0;
+    for (int n = 0; n < 20000; ++n) {
+        QByteArray text;
+        const unsigned length = 1 + next(10);
+        for (unsigned i = 0; i < length; ++i) text += pieces[next(std::size(pieces))];
+        const bool expected = ClosingNFeTagPlainly(text);
+        found += expected;
+        ASSERT_EQ(NFeXmlReader::HasClosingNFeTag(text), expected) << text.toStdString();
+    }
+    EXPECT_GT(found, 0);
+}
