@@ -22,6 +22,8 @@ public:
     static void paintPage(QPainter& painter, const PreparedPage& page);
     // The page on a white image of the given resolution.
     static QImage renderPage(const PreparedPage& page, double dotsPerInch);
+    // The size in pixels of the image renderPage gives.
+    static QSize renderedSize(const PreparedPage& page, double dotsPerInch);
     static TextFit fitText(const PreparedObject& object, QPaintDevice* device);
 
     // Inset of text within its box: two and one units of 1/96 inch.
