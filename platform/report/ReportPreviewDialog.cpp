@@ -211,7 +211,7 @@ void ReportPreviewDialog::showPages() {
     outline_->clear();
     for (int i = 0; i < pageCount(); ++i) {
         // Rendered when first painted (ThumbnailDelegate); laid out from a blank of its size.
-        thumbnails_->addItem(new QListWidgetItem(ThumbnailDelegate::Placeholder(ReportPainter::renderedSize(pages_[i], kThumbnailDpi)),
+        thumbnails_->addItem(new QListWidgetItem(thumbnailDelegate_->Placeholder(ReportPainter::renderedSize(pages_[i], kThumbnailDpi)),
                                                  QString::number(i + 1)));
         auto* item = new QTreeWidgetItem(outline_, QStringList(QStringLiteral("Página %1").arg(i + 1)));
         item->setData(0, Qt::UserRole, i);

@@ -6,9 +6,15 @@ ThumbnailDelegate::ThumbnailDelegate(Render render, QObject* parent)
     : QStyledItemDelegate(parent), render_(std::move(render)) {}
 
 QIcon ThumbnailDelegate::Placeholder(const QSize& imageSize) {
-    QPixmap blank(imageSize);
-    blank.fill(Qt::white);
-    return QIcon(blank);
+    // One blank per size, shared by every item: a report of a thousand pages
+    // holds one blank, not a thousand.
+    QIcon& icon = blanks_[{imageSize.width(), imageSize.height()}];
+    if (icon.isNull()) {
+        QPixmap blank(imageSize);
+        blank.fill(Qt::white);
+        icon = QIcon(blank);
+    }
+    return icon;
 }
 
 QSize ThumbnailDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -20,8 +20,8 @@ public:
 
     // Forgets the rendered thumbnails (the pages changed).
     void clear() { rendered_.clear(); }
-    // A blank icon of the size that rendering a page of this size gives.
-    static QIcon Placeholder(const QSize& imageSize);
+    // A blank icon of the given size (that of a rendered page) for an item.
+    QIcon Placeholder(const QSize& imageSize);
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
@@ -31,5 +31,6 @@ protected:
 private:
     Render render_;
     mutable std::map<int, QIcon> rendered_;
+    std::map<std::pair<int, int>, QIcon> blanks_;
     mutable bool measuring_ = false;
 };

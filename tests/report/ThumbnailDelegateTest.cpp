@@ -21,7 +21,7 @@ TEST(ThumbnailDelegate, RendersAPageWhenItIsFirstPaintedOnly) {
         &list);
     list.setItemDelegate(delegate);
     for (int i = 0; i < 50; ++i)
-        list.addItem(new QListWidgetItem(ThumbnailDelegate::Placeholder(QSize(100, 140)), QString::number(i + 1)));
+        list.addItem(new QListWidgetItem(delegate->Placeholder(QSize(100, 140)), QString::number(i + 1)));
     list.resize(200, 400);
     list.doItemsLayout();
     EXPECT_TRUE(rendered.empty());  // laid out from the placeholders alone
