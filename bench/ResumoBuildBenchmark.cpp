@@ -1,14 +1,19 @@
 // The summary window's build (its show handler) over generated CF-e tables:
 // for each case, the time to fill the two tables row by row as the reader
 // does, and the time of the build itself, with documents per second.
-//   bench_resumo_build [documents items-per-document]...
+//   bench_resumo_build [shown] [documents items-per-document]...
 //   (default: 2500 3, 10000 3, 20000 3, 10000 20)
+// Each case is built by the show handler called directly (the window hidden,
+// as the tests run it); with "shown" also by showing the window, as the
+// program does, with the summary text, the busy panel and its progress
+// repainted on screen at every pumping point.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -49,7 +54,8 @@ int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::vector<std::pair<int, int>> cases;
-    for (int i = 1; i + 1 < argc; i += 2) cases.emplace_back(std::atoi(argv[i]), std::atoi(argv[i + 1]));
+    const bool shownToo = argc > 1 && std::strcmp(argv[1], "shown") == 0;
+    for (int i = shownToo ? 2 : 1; i + 1 < argc; i += 2) cases.emplace_back(std::atoi(argv[i]), std::atoi(argv[i + 1]));
     if (cases.empty()) cases = {{2500, 3}, {10000, 3}, {20000, 3}, {10000, 20}};
 
     TFmResumo form;
@@ -72,6 +78,13 @@ int main(int argc, char* argv[]) {
         std::printf("summary of %d documents x %d items: tables filled in %.3f s, built in %.3f s "
                     "(%.0f documents/s, %d lines)\n",
                     documents, items, fill, build, documents / build, form.Memo2->Lines().Count());
+        if (!shownToo) continue;
+        form.Memo2->Lines().Clear();
+        clock.restart();
+        form.show();  // the show event builds the summary
+        const double shown = clock.nsecsElapsed() / 1e9;
+        form.hide();
+        std::printf("  the same built by showing the window: %.3f s (%.0f documents/s)\n", shown, documents / shown);
     }
     return 0;
 }
