@@ -162,6 +162,7 @@ public:
         if (kind == NodeKind::Text || kind == NodeKind::CData) text_ += QByteArray(text.data(), text.size());
     }
 
+    bool WantsText() const override { return !open_.empty() && open_.back().role == Role::Field; }
     bool WantsTree() const override { return wantsTree_; }
 
 private:

@@ -76,6 +76,7 @@ struct StreamState {
     xmlParserCtxtPtr context = nullptr;
     QByteArray text;
     bool hasText = false;
+    bool keepText = false;  // the handler wants the text of the run being gathered
     XmlStreamHandler::NodeKind textKind = XmlStreamHandler::NodeKind::Text;
     bool needsTree = false;
     std::vector<XmlStreamHandler::Attribute> attributes;
@@ -126,9 +127,12 @@ void gather(void* context, XmlStreamHandler::NodeKind kind, const xmlChar* text,
     StreamState& s = StreamState::of(context);
     if (s.needsTree) return;
     if (s.hasText && s.textKind != kind) s.flushText();
-    s.text.append(chars(text), length);
-    s.hasText = true;
-    s.textKind = kind;
+    if (!s.hasText) {
+        s.hasText = true;
+        s.textKind = kind;
+        s.keepText = s.handler->WantsText();
+    }
+    if (s.keepText) s.text.append(chars(text), length);
 }
 
 void onCharacters(void* context, const xmlChar* text, int length) {

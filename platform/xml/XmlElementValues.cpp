@@ -28,6 +28,10 @@ public:
 
     void EndElement() override { open_.pop_back(); }
 
+    bool WantsText() const override {
+        return !open_.empty() && !open_.back().childSeen && open_.back().values != nullptr;
+    }
+
     // A text-carrying node's value is never null, empty or not.
     void Node(NodeKind, QByteArrayView text) override {
         if (Frame* parent = awaitingFirstChild())

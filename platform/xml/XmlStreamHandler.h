@@ -24,6 +24,10 @@ public:
     // A text-carrying child node of the current element (or of the document
     // for comments and processing instructions outside the root).
     virtual void Node(NodeKind kind, QByteArrayView text) = 0;
+    // Whether the text of a text or CDATA node that starts now matters; when
+    // it does not, Node still comes for it, with an empty text, and the text
+    // is not gathered.
+    virtual bool WantsText() const { return true; }
     // True when the handler cannot answer from the stream (it met something
     // only the tree resolves); the parse then stops and reports NeedsTree.
     virtual bool WantsTree() const { return false; }
