@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "ServerProcess.h"
+#include "TApplication.h"
 #include "TDSRestConnection.h"
 #include "TDateEdit.h"
 #include "TListItemDrawable.h"
@@ -171,7 +172,9 @@ int main(int argc, char* argv[]) {
     ResetPeakResident();
     const long long residentBefore = PeakResidentBytes();
     clock.restart();
-    FmMain->ListView_EmpresaItemClickEx(FmMain->ListView_empresa, best, QPointF(), &button);
+    // Entered as the program enters its handlers: a failure shows its message (printed here).
+    Application->Dispatch(
+        [&] { FmMain->ListView_EmpresaItemClickEx(FmMain->ListView_empresa, best, QPointF(), &button); });
     const double seconds = clock.nsecsElapsed() / 1e9;
     const long long peak = PeakResidentBytes();
 
