@@ -1,6 +1,7 @@
 #include "UnResumo.h"
 
 #include <QEvent>
+#include <QFile>
 #include <QGraphicsDropShadowEffect>
 #include <QResizeEvent>
 #include <QShowEvent>
@@ -12,6 +13,8 @@
 #include "SysUtils.h"
 #include "FormFonts.h"
 #include "TApplication.h"
+#include "TStrings.h"
+#include "XmlElementValues.h"
 
 TFmResumo* FmResumo = nullptr;
 
@@ -44,9 +47,6 @@ QString TrocarPonto(const QString& _sTexto) {
 QString DataDoDEmi(const QString& _Stri_dEmi) {
     return _Stri_dEmi.mid(6, 2) + QLatin1Char('/') + _Stri_dEmi.mid(4, 2) + QLatin1Char('/') + _Stri_dEmi.mid(0, 4);
 }
-
-// Text of the first child node of an element; an element without children raises.
-QString TextoDoElemento(const TDOMNode& _Node) { return _Node.childNodes().item(0).nodeValue(); }
 
 QString FormatarValor(double _rValor) { return Espacar(FormatFloat(kValor, _rValor), QStringLiteral("D"), 12); }
 
@@ -167,52 +167,86 @@ void TFmResumo::showEvent(QShowEvent* event) {
 
 // --- CF-e reader ------------------------------------------------------------------------
 
-QString TFmResumo::TextoDaTag(const QString& _sTag) const {
-    // The last element of the name wins.
-    const TDOMNodeList _Node_ = XMLDocument1.getElementsByTagName(_sTag);
+namespace {
+// The tags the reader takes its texts from.
+const QStringList kTagsLidas = {QStringLiteral("nserieSAT"), QStringLiteral("nCFe"),  QStringLiteral("dEmi"),
+                                QStringLiteral("vCFe"),      QStringLiteral("CFOP"),  QStringLiteral("vItem"),
+                                QStringLiteral("cMP"),       QStringLiteral("vMP"),   QStringLiteral("vTroco")};
+
+// The value of element k of a list; a missing element, or one without any
+// child node, raises as reading the first child of a missing node does.
+QString TextoDoElemento(const XmlElementValues::Values& _Node_, size_t k) {
+    if (k >= _Node_.size() || !_Node_[k]) throw EDOMError(QStringLiteral("Access to a missing XML node"));
+    return *_Node_[k];
+}
+
+QByteArray LerArquivo(const QString& _sArquivo) {
+    QFile _Arquivo(_sArquivo);
+    if (!_Arquivo.open(QIODevice::ReadOnly))
+        throw EFileStreamError(QStringLiteral("Cannot open file \"%1\". %2").arg(_sArquivo, _Arquivo.errorString()));
+    QByteArray _Bytes = _Arquivo.readAll();
+    if (_Arquivo.error() != QFileDevice::NoError)
+        throw EFileStreamError(QStringLiteral("Cannot read file \"%1\". %2").arg(_sArquivo, _Arquivo.errorString()));
+    return _Bytes;
+}
+}  // namespace
+
+QString TFmResumo::TextoDaTag(const XmlElementValues& _Valores, const QString& _sTag) const {
+    // The last element of the name wins; every one of them must have a child node.
+    const XmlElementValues::Values& _Node_ = _Valores.Of(_sTag);
     QString _Stri_;
-    for (int i = 0; i < _Node_.length(); ++i) _Stri_ = TextoDoElemento(_Node_.item(i));
+    for (size_t i = 0; i < _Node_.size(); ++i) _Stri_ = TextoDoElemento(_Node_, i);
     return _Stri_;
 }
 
-void TFmResumo::CarregarXml(const QString& _sArquivo) {
+void TFmResumo::CarregarXml(const QString& _sArquivo, const QByteArray& _Bytes, XmlElementValues& _Valores) {
+    // The file's text, already read, is parsed once while the tags are taken
+    // from it; the document holds it and builds its tree only if asked.
     XMLDocument1.setActive(false);
     XMLDocument1.setFileName(_sArquivo);
+    if (_Valores.ReadStream(_Bytes)) {
+        XMLDocument1.ActivateParsedText(_Bytes);
+        return;
+    }
     XMLDocument1.setActive(true);
+    _Valores.ReadTree(XMLDocument1);
 }
 
 void TFmResumo::LerXml(const QString& _sArquivo) {
-    Memo1->Lines().LoadFromFile(_sArquivo);
+    // Memo1 holds the file's lines, as loading it from the file gives them.
+    const QByteArray _Bytes = LerArquivo(_sArquivo);
+    Memo1->Lines().setText(QString::fromLatin1(_Bytes));
     if (Memo1->Lines().Count() == 0) return;  // an empty file: nothing to read, no failure
     const QString _sNomeDoXML = NomeSemPastaNemExtensao(_sArquivo);
     if (_sNomeDoXML.contains(QLatin1String("CFeC")))
-        LerCancelamento(_sArquivo);
+        LerCancelamento(_sArquivo, _Bytes);
     else
-        LerVenda(_sArquivo);
+        LerVenda(_sArquivo, _Bytes);
     Application->ProcessMessages();
 }
 
-void TFmResumo::LerVenda(const QString& _sArquivo) {
-    CarregarXml(_sArquivo);
-    TextoDaTag(QStringLiteral("nserieSAT"));  // read for its failure only
-    const QString _Stri_nCFe = TextoDaTag(QStringLiteral("nCFe"));
-    const QString _Stri_dEmi = TextoDaTag(QStringLiteral("dEmi"));
+void TFmResumo::LerVenda(const QString& _sArquivo, const QByteArray& _Bytes) {
+    XmlElementValues _Valores(kTagsLidas);
+    CarregarXml(_sArquivo, _Bytes, _Valores);
+    TextoDaTag(_Valores, QStringLiteral("nserieSAT"));  // read for its failure only
+    const QString _Stri_nCFe = TextoDaTag(_Valores, QStringLiteral("nCFe"));
+    const QString _Stri_dEmi = TextoDaTag(_Valores, QStringLiteral("dEmi"));
     const QString _sData = DataDoDEmi(_Stri_dEmi);
-    const QString _Stri_vCFe = TrocarPonto(TextoDaTag(QStringLiteral("vCFe")));
+    const QString _Stri_vCFe = TrocarPonto(TextoDaTag(_Valores, QStringLiteral("vCFe")));
 
-    LerItens(_Stri_nCFe);
-    if (!ConferirPagamento()) return;  // no payment group: item rows only
+    LerItens(_Valores, _Stri_nCFe);
+    if (!ConferirPagamento(_Valores)) return;  // no payment group: item rows only
     GravarDocto(_Stri_nCFe, _Stri_vCFe, _sData, QString());
 }
 
-void TFmResumo::LerItens(const QString& _Stri_nCFe) {
+void TFmResumo::LerItens(const XmlElementValues& _Valores, const QString& _Stri_nCFe) {
     // A failing item ends the item rows; the rows posted before it stay.
     try {
-        const TDOMNodeList _Node_CFOP = XMLDocument1.getElementsByTagName(QStringLiteral("CFOP"));
-        const TDOMNodeList _Node_vItem = XMLDocument1.getElementsByTagName(QStringLiteral("vItem"));
-        for (int k = 0; k < _Node_CFOP.length(); ++k) {
-            const QString _Stri_CFOP = TextoDoElemento(_Node_CFOP.item(k));
-            const QString _Stri_vItem = TrocarPonto(TextoDoElemento(_Node_vItem.item(k)));
+        const XmlElementValues::Values& _Node_CFOP = _Valores.Of(QStringLiteral("CFOP"));
+        const XmlElementValues::Values& _Node_vItem = _Valores.Of(QStringLiteral("vItem"));
+        for (size_t k = 0; k < _Node_CFOP.size(); ++k) {
+            const QString _Stri_CFOP = TextoDoElemento(_Node_CFOP, k);
+            const QString _Stri_vItem = TrocarPonto(TextoDoElemento(_Node_vItem, k));
             memTable_CFOP->Append();
             memTable_CFOPValTot->setAsFloat(StrToFloat(_Stri_vItem));
             memTable_CFOPNumero->setAsString(_Stri_nCFe);
@@ -224,17 +258,17 @@ void TFmResumo::LerItens(const QString& _Stri_nCFe) {
     }
 }
 
-bool TFmResumo::ConferirPagamento() {
-    const TDOMNodeList _Node_cMP = XMLDocument1.getElementsByTagName(QStringLiteral("cMP"));
-    const TDOMNodeList _Node_vMP = XMLDocument1.getElementsByTagName(QStringLiteral("vMP"));
-    if (_Node_cMP.length() == 0) return false;
+bool TFmResumo::ConferirPagamento(const XmlElementValues& _Valores) {
+    const XmlElementValues::Values& _Node_cMP = _Valores.Of(QStringLiteral("cMP"));
+    const XmlElementValues::Values& _Node_vMP = _Valores.Of(QStringLiteral("vMP"));
+    if (_Node_cMP.empty()) return false;
     // Each means of payment needs a code and the amount at the same position.
-    for (int k = 0; k < _Node_cMP.length(); ++k) {
-        StrToInt(TextoDoElemento(_Node_cMP.item(k)));
-        StrToFloat(TrocarPonto(TextoDoElemento(_Node_vMP.item(k))));
+    for (size_t k = 0; k < _Node_cMP.size(); ++k) {
+        StrToInt(TextoDoElemento(_Node_cMP, k));
+        StrToFloat(TrocarPonto(TextoDoElemento(_Node_vMP, k)));
     }
-    const TDOMNodeList _Node_vTroco = XMLDocument1.getElementsByTagName(QStringLiteral("vTroco"));
-    for (int k = 0; k < _Node_vTroco.length(); ++k) StrToFloat(TrocarPonto(TextoDoElemento(_Node_vTroco.item(k))));
+    const XmlElementValues::Values& _Node_vTroco = _Valores.Of(QStringLiteral("vTroco"));
+    for (size_t k = 0; k < _Node_vTroco.size(); ++k) StrToFloat(TrocarPonto(TextoDoElemento(_Node_vTroco, k)));
     return true;
 }
 
@@ -254,11 +288,12 @@ void TFmResumo::GravarDocto(const QString& _sNumero, const QString& _sValor, con
     }
 }
 
-void TFmResumo::LerCancelamento(const QString& _sArquivo) {
-    CarregarXml(_sArquivo);
-    TextoDaTag(QStringLiteral("nserieSAT"));  // read for its failure only
-    const QString _Stri_nCFe = TextoDaTag(QStringLiteral("nCFe"));
-    const QString _Stri_dEmi = TextoDaTag(QStringLiteral("dEmi"));
+void TFmResumo::LerCancelamento(const QString& _sArquivo, const QByteArray& _Bytes) {
+    XmlElementValues _Valores(kTagsLidas);
+    CarregarXml(_sArquivo, _Bytes, _Valores);
+    TextoDaTag(_Valores, QStringLiteral("nserieSAT"));  // read for its failure only
+    const QString _Stri_nCFe = TextoDaTag(_Valores, QStringLiteral("nCFe"));
+    const QString _Stri_dEmi = TextoDaTag(_Valores, QStringLiteral("dEmi"));
     const QString _sData = DataDoDEmi(_Stri_dEmi);
 
     // The cancelled sale's number: digits 32 to 37 of the access key in chCanc="CFe<key>".

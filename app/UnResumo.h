@@ -15,6 +15,7 @@
 
 #include "TFDMemTable.h"
 #include "TXMLDocument.h"
+#include "XmlElementValues.h"
 #include "ui_UnResumo.h"
 
 class QShowEvent;
@@ -80,15 +81,15 @@ private:
     void CenterOnMainForm();
 
     // Reading roads of LerXml.
-    void LerVenda(const QString& _sArquivo);
-    void LerCancelamento(const QString& _sArquivo);
-    void LerItens(const QString& _Stri_nCFe);
-    bool ConferirPagamento();
+    void LerVenda(const QString& _sArquivo, const QByteArray& _Bytes);
+    void LerCancelamento(const QString& _sArquivo, const QByteArray& _Bytes);
+    void LerItens(const XmlElementValues& _Valores, const QString& _Stri_nCFe);
+    bool ConferirPagamento(const XmlElementValues& _Valores);
     void GravarDocto(const QString& _sNumero, const QString& _sValor, const QString& _sData, const QString& _sObserv);
     void CancelarVenda(const QString& _sDocumentoCancelado, const QString& _Stri_nCFe);
     void ApagarItens(const QString& _sNumero);
-    void CarregarXml(const QString& _sArquivo);
-    QString TextoDaTag(const QString& _sTag) const;
+    void CarregarXml(const QString& _sArquivo, const QByteArray& _Bytes, XmlElementValues& _Valores);
+    QString TextoDaTag(const XmlElementValues& _Valores, const QString& _sTag) const;
 
     // Steps of the summary build (FormShow).
     void AvisarProgresso();

@@ -2,18 +2,30 @@
 // loopback with a generated month of documents. Prints the time of the company
 // list and of the download (files written, read back and checked, the report
 // prepared), documents per second and megabytes of XML per second.
+//
+// Beside it, in the same run and on the same month, the floor: the same blobs
+// read straight from the SQLite file, written one file each and parsed once by
+// libxml2. The ratio download / floor is the figure to watch; so is the
+// client's peak resident memory beside the month's XML bytes.
 //   bench_client_download [documents-per-month]   (default 2000)
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <libxml/parser.h>
+#include <malloc.h>
+#include <sqlite3.h>
+#include <unistd.h>
 
 #include "ServerProcess.h"
+#include "TApplication.h"
 #include "TDSRestConnection.h"
 #include "TDateEdit.h"
 #include "TListItemDrawable.h"
@@ -24,6 +36,82 @@
 #include "UnResumo.h"
 
 static void InitFormResources() { Q_INIT_RESOURCE(app_forms); }
+
+namespace {
+
+struct FloorResult {
+    int documents = 0;
+    long long bytes = 0;  // stored XML bytes of the month
+    int parseErrors = 0;
+    double seconds = 0;
+};
+
+// Writes the bytes to a new file; false when the file cannot be written.
+bool WriteWhole(const QByteArray& path, const void* data, int size) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return false;
+    const bool ok = size == 0 || ::write(fd, data, static_cast<size_t>(size)) == size;
+    return ::close(fd) == 0 && ok;
+}
+
+// The least any download of the month must do: read the blobs of the company's
+// month from the database file, write one file per document, parse each file
+// once into a libxml2 document.
+FloorResult MeasureFloor(const std::string& database, const QString& cnpj, const QString& month,
+                         const QString& folder) {
+    FloorResult result;
+    QElapsedTimer clock;
+    clock.start();
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        std::printf("floor: cannot open %s\n", database.c_str());
+        sqlite3_close(db);
+        return result;
+    }
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT AD_NUMERO, AD_XML FROM QZT_SAD WHERE AD_CNPJ=?1 AND AD_DATA=?2", -1, &select,
+                       nullptr);
+    const QByteArray cnpjBytes = cnpj.toUtf8(), monthBytes = month.toUtf8();
+    sqlite3_bind_text(select, 1, cnpjBytes.constData(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(select, 2, monthBytes.constData(), -1, SQLITE_STATIC);
+    const QByteArray prefix = QFile::encodeName(folder) + '/';
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        const QByteArray path =
+            prefix + QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(select, 0))).trimmed() + ".XML";
+        const void* xml = sqlite3_column_blob(select, 1);
+        const int size = sqlite3_column_bytes(select, 1);
+        if (!WriteWhole(path, xml, size)) std::printf("floor: cannot write %s\n", path.constData());
+        xmlDocPtr doc = xmlReadFile(path.constData(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        if (doc == nullptr) ++result.parseErrors;
+        xmlFreeDoc(doc);
+        ++result.documents;
+        result.bytes += size;
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    result.seconds = clock.nsecsElapsed() / 1e9;
+    return result;
+}
+
+// Peak resident memory of this process in bytes (VmHWM), 0 when unknown.
+long long PeakResidentBytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
+// Starts the peak count afresh from what the process holds now, after handing
+// back the heap that the database generation left free, so that the peak is
+// the download's.
+void ResetPeakResident() {
+    malloc_trim(0);
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -81,9 +169,14 @@ int main(int argc, char* argv[]) {
     TListItemDrawable button;
     button.Name = QStringLiteral("TextButton5");
     FmMain->ListView_empresa->setItemIndex(best);
+    ResetPeakResident();
+    const long long residentBefore = PeakResidentBytes();
     clock.restart();
-    FmMain->ListView_EmpresaItemClickEx(FmMain->ListView_empresa, best, QPointF(), &button);
+    // Entered as the program enters its handlers: a failure shows its message (printed here).
+    Application->Dispatch(
+        [&] { FmMain->ListView_EmpresaItemClickEx(FmMain->ListView_empresa, best, QPointF(), &button); });
     const double seconds = clock.nsecsElapsed() / 1e9;
+    const long long peak = PeakResidentBytes();
 
     qint64 bytes = 0;
     const QFileInfoList files = QDir(FmMain->SaveDialog1->selectedFiles().value(0)).entryInfoList(QDir::Files);
@@ -91,6 +184,19 @@ int main(int argc, char* argv[]) {
     std::printf("download: %lld files, %.2f MB in %.2f s: %.0f documents/s, %.2f MB/s\n",
                 static_cast<long long>(files.size()), bytes / 1e6, seconds, files.size() / seconds,
                 bytes / 1e6 / seconds);
+
+    QTemporaryDir floorFolder;
+    const QString cnpj = FmMain->ListView_empresa->Items()[best].Data(QStringLiteral("Text2"));
+    const QString month = FmMain->DateEdit1->Date().toString(QStringLiteral("yyMM"));
+    const FloorResult floor = MeasureFloor(server.databasePath(), cnpj, month, floorFolder.path());
+    std::printf("floor: %d documents, %.2f MB of XML in %.2f s (SQLite read, one file each, one libxml2 parse)%s\n",
+                floor.documents, floor.bytes / 1e6, floor.seconds,
+                floor.parseErrors > 0 ? qPrintable(QStringLiteral(", %1 parse errors").arg(floor.parseErrors)) : "");
+    if (floor.seconds > 0) std::printf("download / floor: %.2f (target 3.00 or less)\n", seconds / floor.seconds);
+    const double xmlMB = floor.bytes / 1e6;
+    std::printf("client peak RSS (VmHWM): %.1f MB (%.1f MB at the click) for %.1f MB of XML: %.2f x XML; "
+                "target below 2.2 x XML + 150 MB = %.1f MB\n",
+                peak / 1e6, residentBefore / 1e6, xmlMB, xmlMB > 0 ? peak / 1e6 / xmlMB : 0.0, 2.2 * xmlMB + 150);
     delete FmResumo;
     delete FmAtualizarSistema;
     delete FmNovaVersao;

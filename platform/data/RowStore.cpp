@@ -41,11 +41,19 @@ int RowStore::compareValues(const QVariant& a, const QVariant& b) {
 
 void RowStore::clear() {
     rows_.clear();
+    pending_.clear();
+    dropIndex();
     view_.clear();
+    viewAll_ = !predicate_;
     viewDirty_ = false;
     position_ = -1;
     anchored_ = true;
     anchor_ = nullptr;
+}
+
+const std::vector<std::unique_ptr<Row>>& RowStore::rows() {
+    settle();
+    return rows_;
 }
 
 bool RowStore::before(const Row& a, const Row& b) const {
@@ -63,15 +71,35 @@ size_t RowStore::insertionPoint(const Row& row) const {
     return static_cast<size_t>(it - rows_.begin());
 }
 
-size_t RowStore::physicalIndexOf(const Row* row) const {
-    const size_t i = insertionPoint(*row);
+size_t RowStore::physicalIndexOf(const Row* row) {
+    settle();
     // (key, sequence) is unique, so the insertion point of a stored row is the row itself.
-    return i;
+    return insertionPoint(*row);
+}
+
+void RowStore::settle() {
+    if (pending_.empty()) return;
+    // Every add marked the view stale, so no cursor position points into rows_ now.
+    const auto less = [this](const std::unique_ptr<Row>& a, const std::unique_ptr<Row>& b) { return before(*a, *b); };
+    std::sort(pending_.begin(), pending_.end(), less);  // (key, sequence) is unique: the order is total
+    const size_t settled = rows_.size();
+    const bool afterAll = settled == 0 || !before(*pending_.front(), *rows_.back());
+    if (!afterAll && pending_.size() <= 4) {
+        // A few rows: each goes straight to its place.
+        for (auto& row : pending_) {
+            const size_t at = insertionPoint(*row);
+            rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), std::move(row));
+        }
+    } else {
+        for (auto& row : pending_) rows_.push_back(std::move(row));
+        if (!afterAll) std::inplace_merge(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(settled), rows_.end(), less);
+    }
+    pending_.clear();
 }
 
 void RowStore::invalidate() {
     if (!anchored_) {
-        anchor_ = position_ >= 0 ? view_[static_cast<size_t>(position_)] : nullptr;
+        anchor_ = position_ >= 0 ? viewAt(static_cast<size_t>(position_)) : nullptr;
         anchored_ = true;
     }
     viewDirty_ = true;
@@ -79,6 +107,8 @@ void RowStore::invalidate() {
 
 void RowStore::setOrderColumn(int column) {
     invalidate();
+    settle();
+    dropIndex();
     orderColumn_ = column;
     std::stable_sort(rows_.begin(), rows_.end(),
                      [this](const std::unique_ptr<Row>& a, const std::unique_ptr<Row>& b) { return before(*a, *b); });
@@ -87,20 +117,31 @@ void RowStore::setOrderColumn(int column) {
 void RowStore::setPredicate(Predicate predicate) {
     invalidate();
     predicate_ = std::move(predicate);
+    keyColumn_ = -1;
+    keyValue_.clear();
+}
+
+void RowStore::setTextEqualsPredicate(Predicate predicate, int column, const QString& value) {
+    invalidate();
+    predicate_ = std::move(predicate);
+    keyColumn_ = predicate_ ? column : -1;
+    keyValue_ = value;
 }
 
 Row* RowStore::add(RowValues values) {
     invalidate();
+    dropIndex();
     auto row = std::make_unique<Row>();
     row->sequence = nextSequence_++;
     row->values = std::move(values);
     Row* stored = row.get();
-    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(insertionPoint(*stored)), std::move(row));
+    pending_.push_back(std::move(row));
     return stored;
 }
 
 void RowStore::update(Row* row, RowValues values) {
     invalidate();
+    dropIndex();
     const size_t from = physicalIndexOf(row);
     std::unique_ptr<Row> owned = std::move(rows_[from]);
     rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(from));
@@ -111,36 +152,95 @@ void RowStore::update(Row* row, RowValues values) {
 void RowStore::removeCurrent() {
     resolve();
     if (position_ < 0) return;
-    Row* row = view_[static_cast<size_t>(position_)];
-    view_.erase(view_.begin() + position_);
-    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(physicalIndexOf(row)));
-    if (position_ >= static_cast<int>(view_.size())) position_ = static_cast<int>(view_.size()) - 1;
+    const size_t at = static_cast<size_t>(position_);
+    if (viewAll_) {
+        unindex(rows_[at].get());
+        rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(at));
+    } else {
+        Row* row = view_[at];
+        view_.erase(view_.begin() + static_cast<std::ptrdiff_t>(at));
+        unindex(row);
+        rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(physicalIndexOf(row)));
+    }
+    if (position_ >= static_cast<int>(viewSize())) position_ = static_cast<int>(viewSize()) - 1;
+}
+
+bool RowStore::buildIndex() {
+    dropIndex();
+    const size_t column = static_cast<size_t>(keyColumn_);
+    for (const auto& row : rows_) {
+        const QVariant& v = row->values[column];
+        if (v.typeId() == QMetaType::QString) {
+            index_[*static_cast<const QString*>(v.constData())].push_back(row.get());
+        } else if (v.isValid()) {
+            index_.clear();  // a value that is not text: only the predicate can judge it
+            return false;
+        }
+    }
+    indexColumn_ = keyColumn_;
+    return true;
+}
+
+void RowStore::dropIndex() {
+    if (indexColumn_ < 0 && index_.isEmpty()) return;
+    index_.clear();
+    indexColumn_ = -1;
+}
+
+void RowStore::unindex(const Row* row) {
+    if (indexColumn_ < 0) return;
+    const QVariant& v = row->values[static_cast<size_t>(indexColumn_)];
+    if (v.typeId() != QMetaType::QString) return;
+    const auto bucket = index_.find(*static_cast<const QString*>(v.constData()));
+    if (bucket == index_.end()) return;
+    std::vector<Row*>& rows = bucket.value();
+    rows.erase(std::remove(rows.begin(), rows.end(), row), rows.end());
+}
+
+void RowStore::rebuildView() {
+    view_.clear();
+    viewAll_ = !predicate_;
+    if (viewAll_) return;
+    if (keyColumn_ >= 0 && (indexColumn_ == keyColumn_ || buildIndex())) {
+        const auto bucket = index_.constFind(keyValue_);
+        if (bucket != index_.constEnd()) view_ = bucket.value();
+        return;
+    }
+    for (const auto& row : rows_)
+        if (predicate_(row->values)) view_.push_back(row.get());
 }
 
 void RowStore::resolve() {
+    settle();
     if (viewDirty_) {
-        view_.clear();
-        for (const auto& row : rows_)
-            if (!predicate_ || predicate_(row->values)) view_.push_back(row.get());
+        rebuildView();
         viewDirty_ = false;
     }
     if (!anchored_) return;
     anchored_ = false;
-    if (view_.empty()) {
+    const size_t count = viewSize();
+    if (count == 0) {
         position_ = -1;
     } else if (!anchor_) {
         position_ = 0;
     } else {
-        const auto it = std::lower_bound(view_.begin(), view_.end(), anchor_,
-                                         [this](const Row* r, const Row* a) { return before(*r, *a); });
-        position_ = it == view_.end() ? static_cast<int>(view_.size()) - 1 : static_cast<int>(it - view_.begin());
+        // First visible row not before the anchor.
+        size_t low = 0, high = count;
+        while (low < high) {
+            const size_t mid = low + (high - low) / 2;
+            if (before(*viewAt(mid), *anchor_))
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        position_ = low == count ? static_cast<int>(count) - 1 : static_cast<int>(low);
     }
     anchor_ = nullptr;
 }
 
 int RowStore::visibleCount() {
     resolve();
-    return static_cast<int>(view_.size());
+    return static_cast<int>(viewSize());
 }
 
 int RowStore::currentIndex() {
@@ -150,12 +250,12 @@ int RowStore::currentIndex() {
 
 Row* RowStore::current() {
     resolve();
-    return position_ >= 0 ? view_[static_cast<size_t>(position_)] : nullptr;
+    return position_ >= 0 ? viewAt(static_cast<size_t>(position_)) : nullptr;
 }
 
 void RowStore::moveTo(int index) {
     resolve();
-    if (index >= 0 && index < static_cast<int>(view_.size())) position_ = index;
+    if (index >= 0 && index < static_cast<int>(viewSize())) position_ = index;
 }
 
 void RowStore::anchorAt(Row* row) {
@@ -163,7 +263,7 @@ void RowStore::anchorAt(Row* row) {
     anchored_ = true;
 }
 
-const std::vector<Row*>& RowStore::view() {
+Row* RowStore::visibleRow(int index) {
     resolve();
-    return view_;
+    return viewAt(static_cast<size_t>(index));
 }

@@ -217,9 +217,9 @@ void TFDMemTable::Close() {
 
 void TFDMemTable::applyOrderAndFilter() {
     const int orderColumn = indexFieldNames_.isEmpty() ? -1 : dataFieldFor(indexFieldNames_).slot_;
-    RowStore::Predicate predicate = filtered_ ? buildPredicate(filterText_) : nullptr;
+    FilterPredicate predicate = filtered_ ? buildPredicate(filterText_) : FilterPredicate();
     store_.setOrderColumn(orderColumn);
-    store_.setPredicate(std::move(predicate));
+    setStorePredicate(std::move(predicate));
 }
 
 std::vector<RowValues> TFDMemTable::convertRows(const wire::DataSet& dataSet, const TFieldDefs& columns,
@@ -431,13 +431,13 @@ bool TFDMemTable::Locate(const QString& fieldName, const QVariant& value) {
     bool ok = false;
     const QVariant wanted = comparableValue(value, field.dataType_, ok);
     if (!ok) return false;
-    const std::vector<Row*>& rows = store_.view();
+    const int count = store_.visibleCount();
     const size_t column = static_cast<size_t>(field.slot_);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const QVariant& stored = rows[i]->values[column];
+    for (int i = 0; i < count; ++i) {
+        const QVariant& stored = store_.visibleRow(i)->values[column];
         if (stored.isValid() != wanted.isValid()) continue;
         if (RowStore::compareValues(stored, wanted) == 0) {
-            store_.moveTo(static_cast<int>(i));
+            store_.moveTo(i);
             bof_ = eof_ = false;
             flagsPending_ = false;
             fireAfterScroll();
@@ -596,19 +596,31 @@ TFDMemTable::FilterCondition TFDMemTable::parseFilter(const QString& text, bool&
     return condition;
 }
 
-RowStore::Predicate TFDMemTable::buildPredicate(const QString& text) const {
+TFDMemTable::FilterPredicate TFDMemTable::buildPredicate(const QString& text) const {
     bool ok = false;
     const FilterCondition condition = parseFilter(text, ok);
     if (!ok) fail(QStringLiteral("Filter expression \"%1\" is not supported; use Field='value'").arg(text));
-    if (condition.fieldName.isEmpty()) return nullptr;
+    FilterPredicate result;
+    if (condition.fieldName.isEmpty()) return result;
     const TField& field = dataFieldFor(condition.fieldName);
     const size_t column = static_cast<size_t>(field.slot_);
     const TFieldType type = field.dataType_;
-    return [column, type, wanted = condition.value](const RowValues& values) {
+    result.predicate = [column, type, wanted = condition.value](const RowValues& values) {
         const QVariant& v = values[column];
         if (v.typeId() == QMetaType::QString) return *static_cast<const QString*>(v.constData()) == wanted;
         return v.isValid() && TField::valueToText(v, type) == wanted;
     };
+    // A text column holds texts or nulls, so its index answers the same.
+    if (IsTextType(type)) result.textColumn = field.slot_;
+    result.value = condition.value;
+    return result;
+}
+
+void TFDMemTable::setStorePredicate(FilterPredicate predicate) {
+    if (predicate.textColumn >= 0)
+        store_.setTextEqualsPredicate(std::move(predicate.predicate), predicate.textColumn, predicate.value);
+    else
+        store_.setPredicate(std::move(predicate.predicate));
 }
 
 void TFDMemTable::setFilter(const QString& text) {
@@ -616,10 +628,10 @@ void TFDMemTable::setFilter(const QString& text) {
     parseFilter(text, ok);
     if (!ok) fail(QStringLiteral("Filter expression \"%1\" is not supported; use Field='value'").arg(text));
     if (active_ && filtered_) {
-        RowStore::Predicate predicate = buildPredicate(text);
+        FilterPredicate predicate = buildPredicate(text);
         leaveEditing();
         filterText_ = text;
-        store_.setPredicate(std::move(predicate));
+        setStorePredicate(std::move(predicate));
         pendingFirst();
         fireAfterScrollIfRows();
     } else {
@@ -633,10 +645,10 @@ void TFDMemTable::setFiltered(bool filtered) {
         filtered_ = filtered;
         return;
     }
-    RowStore::Predicate predicate = filtered ? buildPredicate(filterText_) : nullptr;
+    FilterPredicate predicate = filtered ? buildPredicate(filterText_) : FilterPredicate();
     leaveEditing();
     filtered_ = filtered;
-    store_.setPredicate(std::move(predicate));
+    setStorePredicate(std::move(predicate));
     pendingFirst();
     fireAfterScrollIfRows();
 }

@@ -142,7 +142,15 @@ private:
     [[noreturn]] void fail(const QString& message) const;
     void checkActive() const;
     static FilterCondition parseFilter(const QString& text, bool& ok);
-    RowStore::Predicate buildPredicate(const QString& text) const;
+    // The filter as the store runs it: the predicate, and for a text column
+    // the column and value, which the store answers from its index.
+    struct FilterPredicate {
+        RowStore::Predicate predicate;
+        int textColumn = -1;
+        QString value;
+    };
+    FilterPredicate buildPredicate(const QString& text) const;
+    void setStorePredicate(FilterPredicate predicate);
 
     // Field values of the current row for TField.
     QVariant fieldValue(const TField& field);

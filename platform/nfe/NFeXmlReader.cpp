@@ -4,9 +4,13 @@
 
 #include <vector>
 
+#include <array>
+#include <optional>
+
 #include "ACBrNFeExceptions.h"
 #include "SafeXmlParser.h"
 #include "TNotasFiscais.h"
+#include "XmlStreamHandler.h"
 
 namespace {
 bool isElement(xmlNodePtr node, const char* localName) {
@@ -46,10 +50,15 @@ QString childText(xmlNodePtr parent, const char* localName) {
     return child == nullptr ? QString() : directText(child);
 }
 
+// The elements of a product group that the model reads, in the order it reads them.
+constexpr std::array<const char*, 6> kProdFields = {"CFOP", "vProd", "vDesc", "vFrete", "vSeg", "vOutro"};
+
+// The texts of one product group's elements (null where one is missing).
+using ProdTexts = std::array<QString, kProdFields.size()>;
+
 // An amount element: zero when missing or not a number; a number beyond the
 // amount range is refused rather than silently counted as zero.
-Currency amount(xmlNodePtr prod, const char* localName) {
-    const QString text = childText(prod, localName);
+Currency amount(const QString& text, const char* localName) {
     Currency value;
     switch (Currency::ParseXml(text, value)) {
     case Currency::ParseResult::Ok: return value;
@@ -60,14 +69,128 @@ Currency amount(xmlNodePtr prod, const char* localName) {
                                 .arg(QLatin1String(localName), Trim(text)));
 }
 
-void readProd(xmlNodePtr prod, TProd& target) {
-    target.setCFOP(Trim(childText(prod, "CFOP")));
-    target.vProd = amount(prod, "vProd");
-    target.vDesc = amount(prod, "vDesc");
-    target.vFrete = amount(prod, "vFrete");
-    target.vSeg = amount(prod, "vSeg");
-    target.vOutro = amount(prod, "vOutro");
+void readProd(const ProdTexts& texts, TProd& target) {
+    target.setCFOP(Trim(texts[0]));
+    target.vProd = amount(texts[1], kProdFields[1]);
+    target.vDesc = amount(texts[2], kProdFields[2]);
+    target.vFrete = amount(texts[3], kProdFields[3]);
+    target.vSeg = amount(texts[4], kProdFields[4]);
+    target.vOutro = amount(texts[5], kProdFields[5]);
 }
+
+void readProd(xmlNodePtr prod, TProd& target) {
+    ProdTexts texts;
+    for (size_t i = 0; i < kProdFields.size(); ++i) texts[i] = childText(prod, kProdFields[i]);
+    readProd(texts, target);
+}
+
+// What one "NFe" element holds for the model, gathered while streaming.
+struct NFeTexts {
+    bool hasInfNFe = false;
+    std::optional<QString> id, versao;
+    struct Det {
+        bool hasProd = false;
+        ProdTexts prod;
+    };
+    std::vector<Det> dets;
+};
+
+// Fills `nfe` from the gathered texts exactly as readNFe does from the tree.
+void readNFe(const NFeTexts& texts, TNFe& nfe) {
+    if (!texts.hasInfNFe) throw EACBrNFeException(QStringLiteral("Arquivo xml incorreto."));
+    if (!texts.id) throw EACBrNFeException(QString::fromUtf8("Não encontrei o atributo: Id"));
+    nfe.infNFe.ID = *texts.id;
+    if (!texts.versao) throw EACBrNFeException(QString::fromUtf8("Não encontrei o atributo: versao"));
+    nfe.infNFe.Versao = *texts.versao;
+    for (const NFeTexts::Det& det : texts.dets) {
+        TDetCollectionItem& item = nfe.Det.New();
+        if (det.hasProd) readProd(det.prod, item.Prod);
+    }
+}
+
+// Gathers, from the stream, what the tree walk reads: the outermost "NFe"
+// elements, the first "infNFe" child of each with its attributes "Id" and
+// "versao" (without namespace), its "det" children, the first "prod" child of
+// each and the first child of each listed name in it, with the text and CDATA
+// directly inside.
+class NFeCollector : public XmlStreamHandler {
+public:
+    std::vector<NFeTexts> documents;
+
+    void StartElement(const char* localName, const Attribute* attributes, int count) override {
+        const Role parent = open_.empty() ? Role::Other : open_.back().role;
+        Frame frame;
+        const QByteArrayView name(localName);
+        if (!insideNFe_ && name == "NFe") {
+            frame.role = Role::NFe;
+            insideNFe_ = true;
+            documents.emplace_back();
+        } else if (parent == Role::NFe && name == "infNFe" && !documents.back().hasInfNFe) {
+            frame.role = Role::InfNFe;
+            documents.back().hasInfNFe = true;
+            readAttributes(attributes, count, documents.back());
+        } else if (parent == Role::InfNFe && name == "det") {
+            frame.role = Role::Det;
+            documents.back().dets.emplace_back();
+        } else if (parent == Role::Det && name == "prod" && !documents.back().dets.back().hasProd) {
+            frame.role = Role::Prod;
+            documents.back().dets.back().hasProd = true;
+            seenFields_ = 0;
+        } else if (parent == Role::Prod) {
+            for (size_t i = 0; i < kProdFields.size(); ++i) {
+                if (name != kProdFields[i] || (seenFields_ & (1u << i))) continue;
+                seenFields_ |= 1u << i;
+                frame.role = Role::Field;
+                frame.field = static_cast<int>(i);
+                text_ = QByteArray();
+                break;
+            }
+        }
+        open_.push_back(frame);
+    }
+
+    void EndElement() override {
+        const Frame frame = open_.back();
+        open_.pop_back();
+        if (frame.role == Role::NFe) insideNFe_ = false;
+        if (frame.role == Role::Field)
+            documents.back().dets.back().prod[static_cast<size_t>(frame.field)] = QString::fromUtf8(text_);
+    }
+
+    void Node(NodeKind kind, QByteArrayView text) override {
+        if (open_.empty() || open_.back().role != Role::Field) return;
+        if (kind == NodeKind::Text || kind == NodeKind::CData) text_ += QByteArray(text.data(), text.size());
+    }
+
+    bool WantsText() const override { return !open_.empty() && open_.back().role == Role::Field; }
+    bool WantsTree() const override { return wantsTree_; }
+
+private:
+    enum class Role { Other, NFe, InfNFe, Det, Prod, Field };
+    struct Frame {
+        Role role = Role::Other;
+        int field = -1;
+    };
+
+    void readAttributes(const Attribute* attributes, int count, NFeTexts& nfe) {
+        for (int i = 0; i < count; ++i) {
+            const Attribute& a = attributes[i];
+            if (a.uri != nullptr) continue;
+            const QByteArrayView name(a.localName);
+            std::optional<QString>* target = name == "Id" ? &nfe.id : name == "versao" ? &nfe.versao : nullptr;
+            if (target == nullptr || *target) continue;
+            // A reference in an attribute value is resolved only in the tree.
+            if (a.value.contains('&')) wantsTree_ = true;
+            *target = a.value.isEmpty() ? QString() : QString::fromUtf8(a.value);  // as the tree's empty text
+        }
+    }
+
+    std::vector<Frame> open_;
+    bool insideNFe_ = false;
+    bool wantsTree_ = false;
+    unsigned seenFields_ = 0;  // fields of the current product group met so far
+    QByteArray text_;
+};
 
 // Fills `nfe` from an "NFe" element; what was read before a failure stays.
 void readNFe(xmlNodePtr element, TNFe& nfe) {
@@ -107,23 +230,48 @@ std::vector<xmlNodePtr> outermostNFeElements(xmlDocPtr doc) {
 }  // namespace
 
 bool NFeXmlReader::HasClosingNFeTag(const QByteArray& bytes) {
-    for (qsizetype at = bytes.indexOf("</"); at >= 0; at = bytes.indexOf("</", at + 2)) {
-        // A tag name ends at ">", a blank or the next "<"; stopping at "<" also
-        // keeps the scan linear, since the next "</" lies past this name.
-        qsizetype end = at + 2;
-        while (end < bytes.size() && bytes.at(end) != '>' && bytes.at(end) != '<' &&
-               static_cast<unsigned char>(bytes.at(end)) > ' ')
-            ++end;
-        QByteArrayView name(bytes.constData() + at + 2, end - at - 2);
-        if (const qsizetype colon = name.lastIndexOf(':'); colon >= 0) name = name.sliced(colon + 1);
-        if (name != "NFe") continue;
-        while (end < bytes.size() && static_cast<unsigned char>(bytes.at(end)) <= ' ') ++end;
-        if (end < bytes.size() && bytes.at(end) == '>') return true;
+    // A closing tag "</" + name, where the name ends at ">", a blank or "<"
+    // and its part after the last ":" is "NFe", followed by blanks and ">".
+    // Found from the occurrences of "NFe", which are few, instead of from
+    // every closing tag.
+    const char* const data = bytes.constData();
+    const qsizetype n = bytes.size();
+    const auto inName = [](char c) { return c != '>' && c != '<' && static_cast<unsigned char>(c) > ' '; };
+    for (qsizetype at = bytes.indexOf("NFe"); at >= 0; at = bytes.indexOf("NFe", at + 1)) {
+        qsizetype end = at + 3;
+        if (end < n && inName(data[end])) continue;  // the name goes on past "NFe"
+        while (end < n && static_cast<unsigned char>(data[end]) <= ' ') ++end;
+        if (end >= n || data[end] != '>') continue;
+        // Back over the name's characters ("/" among them) to the "<" before it.
+        qsizetype start = at;
+        while (start > 0 && inName(data[start - 1])) --start;
+        if (start == 0 || data[start - 1] != '<' || data[start] != '/') continue;
+        const qsizetype name = start + 1;  // past "</"
+        if (name == at || data[at - 1] == ':') return true;
     }
     return false;
 }
 
 void NFeXmlReader::ReadDocuments(const QByteArray& bytes, const QString& sourceName, TNotasFiscais& list) {
+    // Streamed when the text allows it; nothing is appended before the whole
+    // text has parsed.
+    NFeCollector collector;
+    QString error;
+    switch (SafeXmlParser::Stream(bytes, collector, error)) {
+    case SafeXmlParser::StreamResult::Parsed:
+        for (const NFeTexts& texts : collector.documents) {
+            // Appended first, so a document that fails half-way stays in the list.
+            NotaFiscal& nota = list.Add();
+            readNFe(texts, nota.NFe);
+        }
+        return;
+    case SafeXmlParser::StreamResult::NotWellFormed: throw EACBrXmlException(error);
+    case SafeXmlParser::StreamResult::NeedsTree: break;
+    }
+    ReadDocumentsFromTree(bytes, sourceName, list);
+}
+
+void NFeXmlReader::ReadDocumentsFromTree(const QByteArray& bytes, const QString& sourceName, TNotasFiscais& list) {
     QString error;
     const SharedXmlDoc doc = SafeXmlParser::Parse(bytes, sourceName, error);
     if (doc == nullptr) throw EACBrXmlException(error);

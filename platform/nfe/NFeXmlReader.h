@@ -15,4 +15,7 @@ public:
     // (matched by local name) in document order. Raises as
     // TNotasFiscais::LoadFromFile says.
     static void ReadDocuments(const QByteArray& bytes, const QString& sourceName, TNotasFiscais& list);
+    // The same from the text's document tree; ReadDocuments streams the text
+    // instead whenever the stream gives the same answers.
+    static void ReadDocumentsFromTree(const QByteArray& bytes, const QString& sourceName, TNotasFiscais& list);
 };

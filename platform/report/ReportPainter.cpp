@@ -192,10 +192,13 @@ void ReportPainter::paintPage(QPainter& painter, const PreparedPage& page) {
     }
 }
 
+QSize ReportPainter::renderedSize(const PreparedPage& page, double dotsPerInch) {
+    return QSize(std::max(1, static_cast<int>(std::ceil(page.size.width() * dotsPerInch / 25.4))),
+                 std::max(1, static_cast<int>(std::ceil(page.size.height() * dotsPerInch / 25.4))));
+}
+
 QImage ReportPainter::renderPage(const PreparedPage& page, double dotsPerInch) {
-    const int width = std::max(1, static_cast<int>(std::ceil(page.size.width() * dotsPerInch / 25.4)));
-    const int height = std::max(1, static_cast<int>(std::ceil(page.size.height() * dotsPerInch / 25.4)));
-    QImage image(width, height, QImage::Format_RGB32);
+    QImage image(renderedSize(page, dotsPerInch), QImage::Format_RGB32);
     const int dotsPerMeter = static_cast<int>(std::lround(dotsPerInch / 0.0254));
     image.setDotsPerMeterX(dotsPerMeter);
     image.setDotsPerMeterY(dotsPerMeter);

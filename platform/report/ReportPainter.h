@@ -25,6 +25,8 @@ public:
     static void paintPage(QPainter& painter, const PreparedPage& page);
     // The page on a white image of the given resolution.
     static QImage renderPage(const PreparedPage& page, double dotsPerInch);
+    // The size in pixels of the image renderPage gives.
+    static QSize renderedSize(const PreparedPage& page, double dotsPerInch);
     // How the object's text lies in its box; laid out as paintPage lays it
     // out on a page of `pageMm` (no page: a text not cut at its box is laid
     // out whole).

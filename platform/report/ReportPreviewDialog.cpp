@@ -30,6 +30,7 @@
 #include "ReportPainter.h"
 #include "SysUtils.h"
 #include "TfrxReport.h"
+#include "ThumbnailDelegate.h"
 
 namespace {
 const double kZoomSteps[] = {0.25, 0.5, 0.75, 1.0, 1.5, 2.0, 3.0, 4.0};
@@ -184,6 +185,12 @@ QWidget* ReportPreviewDialog::buildSidePanel() {
     thumbnails_->setWrapping(false);
     thumbnails_->setMovement(QListView::Static);
     thumbnails_->setIconSize(QSize(120, 170));
+    thumbnailDelegate_ = new ThumbnailDelegate(
+        [this](int row) {
+            return row < pageCount() ? ReportPainter::renderPage(pages_[row], kThumbnailDpi) : QImage();
+        },
+        thumbnails_);
+    thumbnails_->setItemDelegate(thumbnailDelegate_);
     outline_ = new QTreeWidget;
     outline_->setObjectName(QStringLiteral("outline"));
     outline_->header()->hide();
@@ -203,10 +210,12 @@ QWidget* ReportPreviewDialog::buildSidePanel() {
 void ReportPreviewDialog::showPages() {
     canvas_->setPages(&pages_);
     thumbnails_->clear();
+    thumbnailDelegate_->clear();
     outline_->clear();
     for (int i = 0; i < pageCount(); ++i) {
-        const QImage image = ReportPainter::renderPage(pages_[i], kThumbnailDpi);
-        thumbnails_->addItem(new QListWidgetItem(QIcon(QPixmap::fromImage(image)), QString::number(i + 1)));
+        // Rendered when first painted (ThumbnailDelegate); laid out from a blank of its size.
+        thumbnails_->addItem(new QListWidgetItem(thumbnailDelegate_->Placeholder(ReportPainter::renderedSize(pages_[i], kThumbnailDpi)),
+                                                 QString::number(i + 1)));
         auto* item = new QTreeWidgetItem(outline_, QStringList(QStringLiteral("Página %1").arg(i + 1)));
         item->setData(0, Qt::UserRole, i);
     }

@@ -70,6 +70,7 @@ private:
     QScrollArea* scrollArea_ = nullptr;
     QTabWidget* sidePanel_ = nullptr;
     QListWidget* thumbnails_ = nullptr;
+    class ThumbnailDelegate* thumbnailDelegate_ = nullptr;
     QTreeWidget* outline_ = nullptr;
     QSpinBox* pageNumber_ = nullptr;
     QLabel* pageCountLabel_ = nullptr;

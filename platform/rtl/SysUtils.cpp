@@ -1,10 +1,9 @@
 #include "SysUtils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
-
-#include <QRegularExpression>
 
 QString Trim(const QString& text) {
     qsizetype start = 0, end = text.size();
@@ -173,7 +172,9 @@ QString FormatDecimalDigits(const QString& pattern, bool negative, const QString
     }
     QString result = integer;
     if (!fraction.isEmpty()) result += settings.DecimalSeparator + fraction;
-    const bool allZero = !QString(integer + fraction).contains(QRegularExpression(QStringLiteral("[1-9]")));
+    const auto nonZero = [](QChar c) { return c >= QLatin1Char('1') && c <= QLatin1Char('9'); };
+    const bool allZero = std::none_of(integer.begin(), integer.end(), nonZero) &&
+                         std::none_of(fraction.begin(), fraction.end(), nonZero);
     if (negative && !allZero) result.prepend(QLatin1Char('-'));
     if (result.isEmpty()) result = QStringLiteral("0");
     return result;

@@ -80,14 +80,18 @@ void TStrings::setText(const QString& text) {
     EndUpdate();
 }
 
-void TStrings::SaveToFile(const QString& fileName) const {
+QString TStrings::JoinedLines() const {
     QString joined;
     const int n = Count();
     for (int i = 0; i < n; ++i) {
         if (i > 0) joined += QLatin1String("\r\n");
         joined += Strings(i);
     }
-    const QByteArray bytes = joined.toLatin1();
+    return joined;
+}
+
+void TStrings::SaveToFile(const QString& fileName) const {
+    const QByteArray bytes = JoinedLines().toLatin1();
     // Unbuffered, so that every write reaches the system and a failure is
     // known at the write that hit it.
     QFile file(fileName);

@@ -60,6 +60,8 @@ public:
 
     // Every line followed by CR LF ("" for an empty list).
     QString Text() const;
+    // The lines joined by CR LF, with no break after the last line.
+    virtual QString JoinedLines() const;
     // Replaces the lines with those of `text`, split at CR LF, a lone CR or a
     // lone LF; a break at the very end does not start another line.
     virtual void setText(const QString& text);

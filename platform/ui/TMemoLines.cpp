@@ -46,6 +46,48 @@ void AppendParagraphs(QStringList& out, const QString& line) {
     }
 }
 
+// The number of paragraphs AppendParagraphs makes of `line`.
+int ParagraphCount(const QString& line) {
+    const char16_t* const text = reinterpret_cast<const char16_t*>(line.constData());
+    const qsizetype n = line.size();
+    int count = 1;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!IsParagraphBreak(text[i])) continue;
+        if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+        ++count;
+    }
+    return count;
+}
+
+// The paragraphs of `line` joined by CR LF, written in one pass into a text
+// sized beforehand.
+QString ParagraphsJoined(const QString& line) {
+    const char16_t* const text = reinterpret_cast<const char16_t*>(line.constData());
+    const qsizetype n = line.size();
+    qsizetype breaks = 0;  // breaks that are not already a CR LF pair
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!IsParagraphBreak(text[i])) continue;
+        if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        else
+            ++breaks;
+    }
+    if (breaks == 0) return line;  // nothing to rewrite: the text itself, shared
+    QString joined(n + breaks, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(joined.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i];
+        if (!IsParagraphBreak(c)) {
+            *out++ = c;
+            continue;
+        }
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+        *out++ = u'\r';
+        *out++ = u'\n';
+    }
+    return joined;
+}
+
 QStringList Paragraphs(const QString& line) {
     QStringList paragraphs;
     AppendParagraphs(paragraphs, line);
@@ -68,7 +110,12 @@ TMemoLines::~TMemoLines() { QObject::disconnect(watch_); }
 QTextDocument& TMemoLines::Document() const { return *editor_.document(); }
 
 QStringList& TMemoLines::Current() const {
+    if (wholePending_ && !linesStale_) {
+        AppendParagraphs(lines_, whole_);
+        DropWhole();
+    }
     if (linesStale_) {
+        DropWhole();
         lines_.clear();
         if (!Document().isEmpty())
             for (QTextBlock block = Document().begin(); block.isValid(); block = block.next())
@@ -83,7 +130,7 @@ bool TMemoLines::OnScreen() const { return editor_.isVisible() && !editor_.visib
 void TMemoLines::UpdateDocument() {
     if (!documentStale_) return;
     EditScope scope(editing_);
-    editor_.setPlainText(lines_.join(QLatin1Char('\n')));
+    editor_.setPlainText(Current().join(QLatin1Char('\n')));
     documentStale_ = false;
 }
 
@@ -102,7 +149,15 @@ bool TMemoLines::EditDocumentToo() {
     return false;
 }
 
-int TMemoLines::Count() const { return static_cast<int>(Current().size()); }
+void TMemoLines::DropWhole() const {
+    whole_.clear();
+    wholePending_ = false;
+}
+
+int TMemoLines::Count() const {
+    if (wholePending_ && !linesStale_) return ParagraphCount(whole_);
+    return static_cast<int>(Current().size());
+}
 
 QString TMemoLines::Strings(int index) const {
     const QStringList& lines = Current();
@@ -181,6 +236,7 @@ void TMemoLines::Clear() {
         cursor.removeSelectedText();
     }
     lines_.clear();
+    DropWhole();
 }
 
 void TMemoLines::setText(const QString& text) {
@@ -200,6 +256,17 @@ void TMemoLines::setText(const QString& text) {
 }
 
 void TMemoLines::Assign(const QStringList& lines) {
+    if (lines.size() == 1 && !OnScreen()) {
+        // One text for a memo nobody sees (a work buffer): it is split into
+        // lines only when a line is asked for, and saved without splitting.
+        linesStale_ = false;
+        EditDocumentToo();
+        lines_.clear();
+        whole_ = lines.front();
+        wholePending_ = true;
+        return;
+    }
+    DropWhole();
     QStringList paragraphs;
     paragraphs.reserve(lines.size());
     for (const QString& line : lines) AppendParagraphs(paragraphs, line);
@@ -214,6 +281,11 @@ void TMemoLines::Assign(const QStringList& lines) {
     lines_ = std::move(paragraphs);
 }
 
-QString TMemoLines::JoinedText() const { return Current().join(QLatin1String("\r\n")); }
+QString TMemoLines::JoinedText() const {
+    if (wholePending_ && !linesStale_) return ParagraphsJoined(whole_);
+    return Current().join(QLatin1String("\r\n"));
+}
+
+QString TMemoLines::JoinedLines() const { return JoinedText(); }
 
 void TMemoLines::SetUpdateState(bool updating) { editor_.setUpdatesEnabled(!updating); }

@@ -43,6 +43,7 @@ public:
     void Assign(const QStringList& lines);
     // The lines joined by CR LF, with no break after the last line.
     QString JoinedText() const;
+    QString JoinedLines() const override;
 
     // Whether the memo's text can be seen: the memo is visible and some of it
     // lies inside its window.
@@ -63,8 +64,14 @@ private:
     // and writers that bypass the memo never see outdated lines).
     bool EditDocumentToo();
 
+    void DropWhole() const;
+
     QPlainTextEdit& editor_;
     mutable QStringList lines_;
+    // Set by a whole text given while off screen: the lines are the
+    // paragraphs of whole_, not split into lines_ until a line is used.
+    mutable QString whole_;
+    mutable bool wholePending_ = false;
     // The user or the editor's own members changed the document since the
     // lines were last read from it.
     mutable bool linesStale_ = false;

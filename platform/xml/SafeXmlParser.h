@@ -9,6 +9,7 @@
 
 struct _xmlDoc;
 using SharedXmlDoc = std::shared_ptr<_xmlDoc>;
+class XmlStreamHandler;
 
 class SafeXmlParser {
 public:
@@ -16,4 +17,14 @@ public:
     // first error message (trimmed). `sourceName` names the input in libxml2
     // (used only as the base URI; nothing is ever fetched from it).
     static SharedXmlDoc Parse(const QByteArray& bytes, const QString& sourceName, QString& errorMessage);
+
+    // Parses the text under the same rules without building a tree, handing
+    // every element and text-carrying node to `handler` as it is read. A text
+    // that is not well-formed gives NotWellFormed with the same message Parse
+    // gives; the handler may have seen part of the document. A document with
+    // a document type declaration (which may declare entities and default
+    // attributes that only the tree resolves), or one the handler asks the
+    // tree for, gives NeedsTree: the caller then reads it with Parse.
+    enum class StreamResult { Parsed, NotWellFormed, NeedsTree };
+    static StreamResult Stream(const QByteArray& bytes, XmlStreamHandler& handler, QString& errorMessage);
 };

@@ -6,9 +6,11 @@
 void TXMLDocument::setActive(bool active) {
     if (!active) {
         doc_.reset();
+        text_.clear();
+        parsedText_ = false;
         return;
     }
-    if (doc_ != nullptr) return;
+    if (Active()) return;
     if (fileName_.isEmpty()) throw EXMLDocError(QStringLiteral("No XML document file name"));
     QFile file(fileName_);
     if (!file.open(QIODevice::ReadOnly))
@@ -20,7 +22,22 @@ void TXMLDocument::setActive(bool active) {
     doc_ = std::move(doc);
 }
 
+void TXMLDocument::ActivateParsedText(QByteArray text) {
+    setActive(false);
+    text_ = std::move(text);
+    parsedText_ = true;
+}
+
 void TXMLDocument::requireActive() const {
+    if (parsedText_) {
+        // The text parsed once already; the same parser gives the same tree.
+        QString error;
+        SharedXmlDoc doc = SafeXmlParser::Parse(text_, fileName_, error);
+        if (doc == nullptr) throw EDOMParseError(error);
+        doc_ = std::move(doc);
+        text_.clear();
+        parsedText_ = false;
+    }
     if (doc_ == nullptr) throw EXMLDocError(QStringLiteral("XML document is not active"));
 }
 

@@ -24,7 +24,7 @@ class TXMLDocument {
 public:
     TXMLDocument() = default;
 
-    bool Active() const { return doc_ != nullptr; }
+    bool Active() const { return doc_ != nullptr || parsedText_; }
     // Switching on loads and parses FileName (raising EXMLDocError or
     // EDOMParseError and staying off when that fails); switching off drops
     // the document. Nodes taken earlier stay valid.
@@ -33,6 +33,12 @@ public:
     QString FileName() const { return fileName_; }
     // Read when the document is next switched on from off.
     void setFileName(const QString& fileName) { fileName_ = fileName; }
+
+    // Switches the document on with the text of FileName that the caller has
+    // read and already parsed without failure (SafeXmlParser::Stream). The
+    // tree is built from that text only when it is first asked for, so a
+    // caller that read what it needed while streaming never pays for it.
+    void ActivateParsedText(QByteArray text);
 
     // The root element. Raises EXMLDocError when the document is off.
     TDOMNode DocumentElement() const;
@@ -45,5 +51,7 @@ private:
     void requireActive() const;
 
     QString fileName_;
-    SharedXmlDoc doc_;
+    mutable SharedXmlDoc doc_;
+    mutable QByteArray text_;      // parsed text whose tree is not built yet
+    mutable bool parsedText_ = false;
 };

@@ -264,3 +264,88 @@ TEST(MemTableMasterDetail, MovingInTheDocumentsShowsOnlyTheirItems) {
     documents.Next();
     EXPECT_EQ(valuesOf(items, "CFOP"), QStringList({"5102", "5405"}));
 }
+
+// The filtered view over a long mixed run of appends, edits that move a row to
+// another filter value, deletes under and outside the filter, filter switches
+// and a change of order, checked after every step against the rows computed
+// plainly from what was stored. Catches a view or index that misses a row,
+// keeps a removed one, or leaves table order.
+TEST_F(ItemTable, FilteredViewFollowsEveryChangeOfTheRows) {
+    struct Stored {
+        int id;
+        QString numero;
+        QString cfop;
+    };
+    std::vector<Stored> model;  // insertion order; an empty numero was never set (null)
+    const QStringList numbers = {"000001", "000002", "000003", ""};
+    const QStringList cfops = {"5102", "5405", "10", "5102"};
+    bool filtered = false, byCfop = true;
+    QString wanted;
+    table.setIndexFieldNames("");  // ValTot carries the row id; order set below
+    table.setIndexFieldNames("CFOP");
+
+    // A null matches no filter value, not even an empty one.
+    const auto shown = [&](const Stored& s) { return !filtered || (!s.numero.isEmpty() && s.numero == wanted); };
+    const auto expected = [&] {
+        std::vector<Stored> rows;
+        for (const Stored& s : model)
+            if (shown(s)) rows.push_back(s);
+        if (byCfop)
+            std::stable_sort(rows.begin(), rows.end(), [](const Stored& a, const Stored& b) { return a.cfop < b.cfop; });
+        QStringList out;
+        for (const Stored& s : rows) out << QString::number(s.id);
+        return out;
+    };
+    const auto actual = [&] {
+        QStringList out;
+        for (table.First(); !table.Eof(); table.Next()) out << table.FieldByName("ValTot").AsString();
+        return out;
+    };
+    const auto locate = [&](int id) { return table.Locate("ValTot", double(id)); };
+
+    unsigned seed = 7;
+    const auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    int nextId = 1;
+    for (int step = 0; step < 600; ++step) {
+        const unsigned op = next(10);
+        if (op < 4) {
+            const Stored s{nextId++, numbers[next(4)], cfops[next(4)]};
+            table.Append();
+            table.FieldByName("ValTot").setAsFloat(s.id);
+            if (!s.numero.isEmpty()) table.FieldByName("Numero").setAsString(s.numero);
+            table.FieldByName("CFOP").setAsString(s.cfop);
+            table.Post();
+            model.push_back(s);
+        } else if (op < 6 && !model.empty()) {
+            Stored& s = model[next(static_cast<unsigned>(model.size()))];
+            const bool visible = shown(s);
+            ASSERT_EQ(locate(s.id), visible) << step;
+            if (!visible) continue;
+            table.Edit();
+            s.numero = numbers[next(3)];
+            table.FieldByName("Numero").setAsString(s.numero);
+            table.Post();
+        } else if (op < 7 && !model.empty()) {
+            const size_t at = next(static_cast<unsigned>(model.size()));
+            const bool visible = shown(model[at]);
+            ASSERT_EQ(locate(model[at].id), visible) << step;
+            if (!visible) continue;
+            table.Delete();
+            model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+        } else if (op < 9) {
+            wanted = numbers[next(4)];
+            table.setFilter("Numero=" + QuotedStr(wanted));
+            if (next(3) == 0) {
+                filtered = !filtered;
+                table.setFiltered(filtered);
+            }
+        } else {
+            byCfop = !byCfop;
+            table.setIndexFieldNames(byCfop ? "CFOP" : "");
+        }
+        ASSERT_EQ(actual(), expected()) << "step " << step << " op " << op;
+    }
+}

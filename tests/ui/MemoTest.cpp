@@ -150,6 +150,22 @@ TEST(Memo, TextSavedThroughTheLines) {
     }
 }
 
+// A text set while the memo is off screen is counted and saved before its
+// lines are split; every paragraph break counts as the split makes it.
+TEST(Memo, WholeTextCountsAndSavesAsItsSplitLines) {
+    const QString text = QStringLiteral("a") + QChar(0x2029) + QStringLiteral("b\r\nc\rd") + QChar(0xFDD0) +
+                         QStringLiteral("\n") + QChar(0xFDD1) + QStringLiteral("e");
+    TMemo whole, split;
+    whole.setText(text);
+    split.setText(text);
+    const QStringList lines = LinesOf(split.Lines());  // split first
+    EXPECT_EQ(whole.Lines().Count(), lines.size());
+    EXPECT_EQ(Saved(whole.Lines()), Saved(split.Lines()));
+    EXPECT_EQ(whole.Text(), lines.join(QStringLiteral("\r\n")));
+    EXPECT_EQ(LinesOf(whole.Lines()), lines);
+    EXPECT_EQ(lines, (QStringList{"a", "b", "c", "d", "", "", "e"}));
+}
+
 TEST(Memo, EveryByteComesBackAsStored) {
     QByteArray all;
     for (int b = 1; b < 256; ++b)
