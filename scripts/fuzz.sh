@@ -4,7 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-30}"
-CC=clang CXX=clang++ bash scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# Only the fuzz targets, one per folder under fuzz/ (fuzz_<folder>).
+targets=""
+for dir in fuzz/*/; do targets+="fuzz_$(basename "$dir") "; done
+CC=clang CXX=clang++ QZT_TARGETS="$targets" bash scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQZT_FUZZ=ON -DQZT_BUILD_BENCH=OFF
 shopt -s nullglob
 for target in build-fuzz/bin/fuzz_*; do

@@ -128,8 +128,10 @@ TEST(PayloadReader, RefusesTextAfterTheEnd) {
         {text + text, padded ? "padding at position" : "trailing bytes"},
         {text + "A", padded ? "padding at position" : "multiple of 4"},
     };
-    for (const auto& [payload, message] : cases)
-        EXPECT_THAT([&] { readWhole(payload); }, ThrowsMessage<WireError>(HasSubstr(message))) << payload;
+    for (const auto& [payload, message] : cases) {
+        const std::string& body = payload;  // clang 14 cannot capture a structured binding in a lambda
+        EXPECT_THAT([&] { readWhole(body); }, ThrowsMessage<WireError>(HasSubstr(message))) << payload;
+    }
 }
 
 TEST(PayloadReader, IsSpentAfterAnError) {
