@@ -35,6 +35,8 @@ PgConnection::PgConnection(const std::string& uri) {
         conn_ = nullptr;
         throw DatabaseError("cannot connect to PostgreSQL: " + reason);
     }
+    // Notices (e.g. of a DROP ... CASCADE) are not errors; libpq would print them.
+    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
     // Literals of the translation are escape strings; this keeps plain ones standard too.
     execute("SET standard_conforming_strings = on");
 }
