@@ -25,8 +25,9 @@ std::string trimmed(const char* message) {
 }  // namespace
 
 PgConnection::PgConnection(const std::string& uri) {
-    const char* keys[] = {"dbname", "client_encoding", "connect_timeout", nullptr};
-    const char* values[] = {uri.c_str(), "UTF8", "10", nullptr};
+    // Later entries win: the URI may set its own connect_timeout; the session always talks UTF-8.
+    const char* keys[] = {"connect_timeout", "dbname", "client_encoding", nullptr};
+    const char* values[] = {"10", uri.c_str(), "UTF8", nullptr};
     conn_ = PQconnectdbParams(keys, values, /*expand_dbname=*/1);
     if (!conn_) throw DatabaseError("cannot connect to PostgreSQL: out of memory");
     if (PQstatus(conn_) != CONNECTION_OK) {
