@@ -32,10 +32,6 @@ enum : Oid {
     kVarchar = 1043,
 };
 
-// Bytes a row costs besides its values, as readResult counts them.
-constexpr std::size_t kRowOverhead = 16;
-constexpr std::size_t kValueOverhead = 8;
-
 using ResultPtr = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
 // What one binary value of a result is, before the column kind is applied.
@@ -150,11 +146,6 @@ wire::Value readValue(PGresult* result, int index, const wire::Column& column) {
     throw DatabaseError("column " + column.name + " has an unknown kind");
 }
 
-std::size_t sizeOf(const wire::Value& value) {
-    const auto* bytes = std::get_if<std::string>(&value);
-    return kValueOverhead + (bytes ? bytes->size() : 0);
-}
-
 }  // namespace
 
 PgRowReader::PgRowReader(PgConnection& connection, const std::string& sql, const std::vector<wire::Column>& columns)
@@ -210,19 +201,12 @@ void PgRowReader::finish() {
 }
 
 wire::DataSet PgRowReader::readAll(PgConnection& connection, const std::string& sql,
-                                   const std::vector<wire::Column>& columns, std::size_t maxBytes) {
+                                   const std::vector<wire::Column>& columns) {
     PgRowReader reader(connection, sql, columns);
     wire::DataSet result;
     result.columns = columns;
-    std::size_t total = 0;
     wire::Row row;
-    while (reader.next(row)) {
-        total += kRowOverhead;
-        for (const wire::Value& value : row) total += sizeOf(value);
-        if (total > maxBytes)
-            throw ReplyTooLarge("the result is larger than the reply limit of " + std::to_string(maxBytes) + " bytes");
-        result.rows.push_back(std::move(row));
-    }
+    while (reader.next(row)) result.rows.push_back(row);
     return result;
 }
 

@@ -1,6 +1,6 @@
 // Streams the rows of one PostgreSQL query, typing every value by the column
-// definitions that the SQL translation gave for it, as readResult does for
-// SQLite. Rows arrive one at a time (libpq's single-row mode), so memory stays
+// definitions that the SQL translation gave for it, as readRow
+// (ResultReader.h) does for SQLite. Rows arrive one at a time (libpq's single-row mode), so memory stays
 // bounded by one row however large the result.
 #pragma once
 
@@ -29,7 +29,9 @@ public:
     //   integer kinds: integers, whole floating values, texts that are whole numbers;
     //   floating kinds: numbers and texts that are numbers;
     //   Text: texts (trailing blanks removed for fixed-width columns), bytea as
-    //         its bytes, numbers in SQLite's text form;
+    //         its bytes, numbers in SQLite's text form; PostgreSQL texts are
+    //         always UTF-8 (a Windows-1252 writer's texts were converted on
+    //         the way in), so no conversion is needed here;
     //   Blob: the bytes of bytea and texts, numbers in SQLite's text form;
     //   SQL NULL is null for every kind.
     // Throws DatabaseError for a value that does not fit its column kind, a
@@ -37,10 +39,9 @@ public:
     // (QueryTimeout when statement_timeout stopped it).
     bool next(wire::Row& row);
 
-    // Reads every row into a data set; ReplyTooLarge as soon as the values add
-    // up to more than `maxBytes` (counted as readResult counts them).
+    // Reads every row into a data set (tools and tests; the server streams).
     static wire::DataSet readAll(PgConnection& connection, const std::string& sql,
-                                 const std::vector<wire::Column>& columns, std::size_t maxBytes);
+                                 const std::vector<wire::Column>& columns);
 
 private:
     void checkShape(pg_result* result) const;

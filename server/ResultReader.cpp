@@ -1,6 +1,8 @@
 #include "ResultReader.h"
 
 #include "DatabaseError.h"
+#include "PercentDecoding.h"
+#include "Windows1252.h"
 
 #include <sqlite3.h>
 
@@ -14,10 +16,6 @@
 namespace server {
 
 namespace {
-
-// Bytes a row costs besides its values: the row and one slot per value.
-constexpr std::size_t kRowOverhead = 16;
-constexpr std::size_t kValueOverhead = 8;
 
 std::string_view textOf(sqlite3_stmt* statement, int index) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
@@ -81,6 +79,7 @@ wire::Value textValue(sqlite3_stmt* statement, int index, const wire::Column& co
                                                                                   : textOf(statement, index);
     if (column.flags & wire::FixedWidth)
         while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    if (!isWellFormedUtf8(text)) return windows1252ToUtf8(text);
     return std::string(text);
 }
 
@@ -103,34 +102,19 @@ wire::Value readValue(sqlite3_stmt* statement, int index, const wire::Column& co
     throw DatabaseError("column " + column.name + " has an unknown kind");
 }
 
-std::size_t sizeOf(const wire::Value& value) {
-    const auto* bytes = std::get_if<std::string>(&value);
-    return kValueOverhead + (bytes ? bytes->size() : 0);
-}
-
 }  // namespace
 
-wire::DataSet readResult(SqliteStatement& statement, const std::vector<wire::Column>& columns, std::size_t maxBytes) {
+void checkColumnCount(SqliteStatement& statement, const std::vector<wire::Column>& columns) {
+    const int count = sqlite3_column_count(statement.handle());
+    if (count != static_cast<int>(columns.size()))
+        throw DatabaseError("the translated statement yields " + std::to_string(count) + " columns where " +
+                            std::to_string(columns.size()) + " were defined");
+}
+
+void readRow(SqliteStatement& statement, const std::vector<wire::Column>& columns, wire::Row& row) {
     sqlite3_stmt* handle = statement.handle();
-    if (sqlite3_column_count(handle) != static_cast<int>(columns.size()))
-        throw DatabaseError("the translated statement yields " + std::to_string(sqlite3_column_count(handle)) +
-                            " columns where " + std::to_string(columns.size()) + " were defined");
-    wire::DataSet result;
-    result.columns = columns;
-    std::size_t total = 0;
-    while (statement.step()) {
-        wire::Row row;
-        row.reserve(columns.size());
-        total += kRowOverhead;
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            row.push_back(readValue(handle, static_cast<int>(i), columns[i]));
-            total += sizeOf(row.back());
-        }
-        if (total > maxBytes)
-            throw ReplyTooLarge("the result is larger than the reply limit of " + std::to_string(maxBytes) + " bytes");
-        result.rows.push_back(std::move(row));
-    }
-    return result;
+    row.resize(columns.size());
+    for (std::size_t i = 0; i < columns.size(); ++i) row[i] = readValue(handle, static_cast<int>(i), columns[i]);
 }
 
 }  // namespace server

@@ -19,7 +19,7 @@ Number parseNumber(const std::string& option, const std::string& text, Number mi
 }  // namespace
 
 const char* ServerOptions::usage() {
-    return "usage: qzt-cloud-server --db PATH|URI [--bind ADDR] [--port N]\n"
+    return "usage: qzt-cloud-server --db PATH|URI [--bind ADDR] [--port N] [--max-connections N]\n"
            "       qzt-cloud-server --make-demo-db PATH|URI [--companies N] [--docs-per-month M] [--seed S]\n"
            "\n"
            "  --db PATH           SQLite database to serve (opened read-only; must exist)\n"
@@ -27,6 +27,7 @@ const char* ServerOptions::usage() {
            "                      (postgresql://user@host:port/dbname)\n"
            "  --bind ADDR         address to listen on (default 127.0.0.1)\n"
            "  --port N            port to listen on (default 8080; 0 picks a free port)\n"
+           "  --max-connections N open connections at most; more are answered 503 (default 4096)\n"
            "  --make-demo-db PATH write a new demo database to PATH and exit\n"
            "  --make-demo-db URI  create the cloud tables in that PostgreSQL database, fill them\n"
            "                      with the demo data and exit\n"
@@ -37,7 +38,7 @@ const char* ServerOptions::usage() {
 
 ServerOptions ServerOptions::parse(const std::vector<std::string>& arguments) {
     ServerOptions options;
-    bool portGiven = false, bindGiven = false;
+    bool portGiven = false, bindGiven = false, connectionsGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& option = arguments[i];
         if (option == "--help" || option == "-h") {
@@ -53,6 +54,9 @@ ServerOptions ServerOptions::parse(const std::vector<std::string>& arguments) {
         } else if (option == "--port") {
             options.port = parseNumber<int>(option, value, 0, 65535);
             portGiven = true;
+        } else if (option == "--max-connections") {
+            options.maxConnections = parseNumber<std::size_t>(option, value, 1, 1000000);
+            connectionsGiven = true;
         } else if (option == "--db") {
             options.databasePath = value;
         } else if (option == "--make-demo-db") {
@@ -69,8 +73,8 @@ ServerOptions ServerOptions::parse(const std::vector<std::string>& arguments) {
     }
     if (options.help) return options;
     const bool demo = !options.demoDatabasePath.empty();
-    if (demo && (!options.databasePath.empty() || portGiven || bindGiven))
-        throw UsageError("--make-demo-db writes a database and exits; it takes no --db, --bind or --port");
+    if (demo && (!options.databasePath.empty() || portGiven || bindGiven || connectionsGiven))
+        throw UsageError("--make-demo-db writes a database and exits; it takes no --db, --bind, --port or --max-connections");
     if (!demo && (options.companies || options.docsPerMonth || options.seed))
         throw UsageError("--companies, --docs-per-month and --seed go with --make-demo-db");
     if (!demo && options.databasePath.empty()) throw UsageError("--db PATH is required");

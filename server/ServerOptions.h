@@ -1,6 +1,7 @@
 // Command line of qzt-cloud-server.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -18,6 +19,7 @@ struct ServerOptions {
     std::string bindAddress = "127.0.0.1";
     int port = 8080;
     std::string databasePath;  // --db
+    std::size_t maxConnections = 4096;  // --max-connections: open connections at most
 
     std::string demoDatabasePath;  // --make-demo-db: write a demo database and exit
     std::optional<int> companies;

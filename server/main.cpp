@@ -1,16 +1,18 @@
 // qzt-cloud-server: the cloud application server of the document client.
-// Serves TServerMethods1.SelectCloud over HTTP from a SQLite database, or
-// writes a demo database.
+// Serves TServerMethods1.SelectCloud over HTTP from a SQLite or PostgreSQL
+// database, or writes a demo database.
 
 #include "CloudHttpServer.h"
+#include "OpenBackend.h"
 #include "ServerOptions.h"
 #include "demo/DemoDatabaseWriter.h"
 
-#include <malloc.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -30,6 +32,19 @@ int makeDemoDatabase(const server::ServerOptions& options) {
     return 0;
 }
 
+// Every open connection takes a file descriptor, and the usual soft limit of
+// 1024 is too few for a thousand clients: raise it to the hard limit.
+std::size_t raiseDescriptorLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
+    if (limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+        getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    return limit.rlim_cur == RLIM_INFINITY ? std::size_t{1} << 20 : static_cast<std::size_t>(limit.rlim_cur);
+}
+
 // Serves until SIGINT or SIGTERM. The signals are blocked in every thread and
 // taken here with sigwait, so that stopping runs as ordinary code.
 int serve(const server::ServerOptions& options) {
@@ -39,16 +54,14 @@ int serve(const server::ServerOptions& options) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
-    // Every reply allocates and frees compression state and reply buffers;
-    // without this the allocator hands that memory back to the kernel after
-    // each reply and it faults in again, page by page, on the next one.
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    const std::size_t descriptors = raiseDescriptorLimit();
 
     server::HttpServerSettings settings;
-    settings.databasePath = options.databasePath;
     settings.workerThreads = std::max(8u, std::thread::hardware_concurrency());
-    server::CloudHttpServer http(settings);
+    // Every connection holds a descriptor; keep some for the database and the process itself.
+    settings.maxConnections = std::min<std::size_t>(options.maxConnections, descriptors > 128 ? descriptors - 64 : 64);
+    const auto database = server::openBackend(options.databasePath, settings.workerThreads);
+    server::CloudHttpServer http(*database, settings);
     const int port = http.bind(options.bindAddress, options.port);
     std::printf("qzt-cloud-server listening on %s:%d\n", options.bindAddress.c_str(), port);
     std::fflush(stdout);

@@ -41,16 +41,19 @@ void checkColumn(const Column& column, std::size_t index) {
         fail(std::string("fixed width given for kind ") + kindName(column.kind));
 }
 
-void checkShape(std::size_t columnCount, std::size_t rowCount) {
+static_assert(kMaxColumnsBitmapBytes * 8 == kMaxColumns);
+
+void checkShape(std::size_t columnCount, std::uint64_t rowCount) { checkShape(columnCount, rowCount, kMaxCells); }
+
+void checkShape(std::size_t columnCount, std::uint64_t rowCount, std::size_t maxCells) {
     if (columnCount > kMaxColumns)
         throw WireError("data set has " + std::to_string(columnCount) + " columns, more than " +
                         std::to_string(kMaxColumns));
     if (columnCount == 0 && rowCount > 0)
         throw WireError("data set without columns claims " + std::to_string(rowCount) + " rows");
-    if (rowCount > 0xFFFFFFFFu) throw WireError("data set has more rows than a 32-bit count holds");
-    if (columnCount > 0 && rowCount > kMaxCells / columnCount)
+    if (columnCount > 0 && rowCount > maxCells / columnCount)
         throw WireError("data set of " + std::to_string(rowCount) + " rows x " + std::to_string(columnCount) +
-                        " columns exceeds " + std::to_string(kMaxCells) + " cells");
+                        " columns exceeds " + std::to_string(maxCells) + " cells");
 }
 
 }  // namespace wire::format

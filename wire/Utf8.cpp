@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace wire {
 
@@ -33,6 +34,11 @@ Lead leadOf(std::uint8_t byte) {
 bool isValidUtf8(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
+        // Runs of ASCII, the bulk of XML, eight bytes per test.
+        std::uint64_t eight;
+        while (text.size() - i >= 8 && (std::memcpy(&eight, text.data() + i, 8), (eight & 0x8080808080808080u) == 0))
+            i += 8;
+        if (i == text.size()) break;
         Lead lead = leadOf(static_cast<std::uint8_t>(text[i]));
         if (lead.length == 0) return false;
         if (lead.length == 1) {

@@ -1,25 +1,46 @@
-// The binary entry points and the whole payload chain.
+// The binary entry points and the whole payload chain, on top of the streaming
+// encoder, decoder, writer and reader.
 #include "WireCodec.h"
 
+#include "BinaryFormat.h"
 #include "DataSetDecoder.h"
 #include "DataSetEncoder.h"
+#include "PayloadReader.h"
+#include "PayloadWriter.h"
 
 namespace wire {
 
-std::string encodeBinary(const DataSet& dataSet) { return DataSetEncoder(dataSet).encode(); }
+std::string encodeBinary(const DataSet& dataSet) {
+    format::checkShape(dataSet.columns.size(), dataSet.rows.size());
+    DataSetEncoder encoder(dataSet.columns);
+    for (const Row& row : dataSet.rows) {
+        encoder.addRow(row);
+        if (encoder.blockFull()) encoder.closeBlock();
+    }
+    encoder.finish();
+    return encoder.takeOutput();
+}
 
-DataSet decodeBinary(std::string_view bytes) { return DataSetDecoder(bytes).decode(); }
+DataSet decodeBinary(std::string_view bytes) {
+    // The bytes are all there: a length beyond them is refused at once.
+    DataSetDecoder decoder(PayloadLimits{bytes.size(), kMaxCells});
+    decoder.feed(bytes);
+    return decoder.finish();
+}
 
 std::string encodePayload(const DataSet& dataSet) {
-    const std::string binary = encodeBinary(dataSet);
-    if (binary.size() > kMaxInflatedBytes)
-        throw WireError("data set of " + std::to_string(binary.size()) + " bytes exceeds the payload limit of " +
-                        std::to_string(kMaxInflatedBytes) + " bytes");
-    return encodeBase64(deflateZlib(binary));
+    format::checkShape(dataSet.columns.size(), dataSet.rows.size());
+    std::string text;
+    PayloadWriter writer(dataSet.columns, [&](std::string_view piece) { text.append(piece); });
+    for (const Row& row : dataSet.rows) writer.addRow(row);
+    writer.finish();
+    return text;
 }
 
 DataSet decodePayload(std::string_view base64Text) {
-    return decodeBinary(inflateZlib(decodeBase64(base64Text), kMaxInflatedBytes));
+    PayloadReader reader;
+    reader.feed(base64Text);
+    return reader.finish();
 }
 
 }  // namespace wire

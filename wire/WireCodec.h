@@ -14,8 +14,9 @@
 
 namespace wire {
 
-// Upper bound on inflated payloads; a stream that would inflate past it is refused.
-inline constexpr std::size_t kMaxInflatedBytes = std::size_t{1} << 30;  // 1 GiB
+// Upper bound on inflated payloads; a stream that would inflate past it is
+// refused. A month of 150,000 documents is about 1.3 GB of XML.
+inline constexpr std::size_t kMaxInflatedBytes = std::size_t{4} << 30;  // 4 GiB
 
 // Bounds of one data set, checked by the encoder and the decoder alike. A null
 // cell costs one bit on the wire but a whole Value in memory, so the number of
@@ -37,9 +38,9 @@ std::string inflateZlib(std::string_view stream, std::size_t maxBytes = kMaxInfl
 std::string encodeBase64(std::string_view bytes);
 std::string decodeBase64(std::string_view text);
 
-// Whole chain: data set -> binary -> zlib -> Base64, and back. encodePayload
-// refuses a data set whose binary form exceeds kMaxInflatedBytes, which no
-// reader would accept.
+// Whole chain: data set -> binary -> zlib -> Base64, and back, through
+// PayloadWriter and PayloadReader. encodePayload refuses a data set whose
+// binary form exceeds kMaxInflatedBytes, which no reader would accept.
 std::string encodePayload(const DataSet& dataSet);
 DataSet decodePayload(std::string_view base64Text);
 

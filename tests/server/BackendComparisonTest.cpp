@@ -1,14 +1,16 @@
-// Every statement the client sends, and the dialect's own cases, run on SQLite
-// and on PostgreSQL holding the same data: the two data sets, encoded for the
-// wire, must be the same bytes. PostgreSQL is read as the role that may only
-// SELECT, inside a read-only transaction.
+// Every statement the client sends, and the dialect's own cases, run through
+// the SQLite and the PostgreSQL backend on the same data: the two data sets,
+// encoded for the wire, must be the same bytes. PostgreSQL is read as the role
+// that may only SELECT.
 #include "DemoDatabaseWriter.h"
 #include "DemoGenerator.h"
 #include "PgConnection.h"
 #include "PgRowReader.h"
 #include "PgTestSchema.h"
 #include "DatabaseError.h"
-#include "ReadOnlyDatabase.h"
+#include "PostgresBackend.h"
+#include "ServerTestDatabase.h"
+#include "SqliteBackend.h"
 #include "SqlTranslator.h"
 #include "SqliteConnection.h"
 #include "WireCodec.h"
@@ -66,33 +68,20 @@ public:
 
     // Opens both for reading, once the data is in.
     void open() {
-        sqlite_ = std::make_unique<server::ReadOnlyDatabase>(sqlitePath(), 1);
+        sqlite_ = std::make_unique<server::SqliteBackend>(sqlitePath(), 1);
+        postgres_ = std::make_unique<server::PostgresBackend>(schema_.readOnlyUri(), 1);
         reader_ = std::make_unique<server::PgConnection>(schema_.readOnlyUri());
     }
 
     // Runs `statement` on both and checks that the encoded replies are equal,
     // or that both fail with the same message. Returns the SQLite data set.
     wire::DataSet expectSameReply(const std::string& statement) {
-        const auto forSqlite = sql::translateSelect(statement, sql::Schema::cloud());
-        const auto forPostgres = sql::translateSelect(statement, sql::Schema::cloud(), sql::SqlEngine::Postgres);
-        wire::DataSet fromSqlite, fromPostgres;
-        std::string sqliteError, postgresError;
-        try {
-            fromSqlite = sqlite_->query(forSqlite.sqlite, forSqlite.columns, {});
-        } catch (const server::DatabaseError& error) {
-            sqliteError = error.what();
-        }
-        reader_->execute("BEGIN READ ONLY");
-        try {
-            fromPostgres =
-                server::PgRowReader::readAll(*reader_, forPostgres.postgres, forPostgres.columns, std::size_t{1} << 30);
-        } catch (const server::DatabaseError& error) {
-            postgresError = error.what();
-        }
-        reader_->execute("COMMIT");
+        const auto [fromSqlite, sqliteError] = run(*sqlite_, statement);
+        const auto [fromPostgres, postgresError] = run(*postgres_, statement);
         EXPECT_EQ(sqliteError, postgresError) << statement;
         EXPECT_TRUE(wire::encodeBinary(fromSqlite) == wire::encodeBinary(fromPostgres))
-            << statement << "\n" << firstDifference(fromSqlite, fromPostgres) << "\nPostgreSQL: " << forPostgres.postgres;
+            << statement << "\n" << firstDifference(fromSqlite, fromPostgres) << "\nPostgreSQL: "
+            << sql::translateSelect(statement, sql::Schema::cloud(), sql::SqlEngine::Postgres).postgres;
         return fromSqlite;
     }
 
@@ -101,7 +90,19 @@ public:
 private:
     PgTestSchema schema_;
     fs::path folder_;
-    std::unique_ptr<server::ReadOnlyDatabase> sqlite_;
+    static std::pair<wire::DataSet, std::string> run(server::QueryBackend& backend, const std::string& statement) {
+        servertest::CollectingSink sink;
+        try {
+            backend.run(statement, sink, {});
+        } catch (const server::DatabaseError& error) {
+            return {sink.result, error.what()};
+        }
+        EXPECT_EQ(sink.starts, 1) << statement;
+        return {sink.result, ""};
+    }
+
+    std::unique_ptr<server::SqliteBackend> sqlite_;
+    std::unique_ptr<server::PostgresBackend> postgres_;
     std::unique_ptr<server::PgConnection> reader_;
 };
 

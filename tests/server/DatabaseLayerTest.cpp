@@ -1,7 +1,7 @@
-// The read-only database layer: opening checks, typing of values by column
-// definitions, time and size bounds, and that nothing can write.
+// The SQLite backend: opening checks, typing of values by column definitions,
+// the time limit on progress, rows handed over as they come, and that nothing can write.
 #include "DatabaseError.h"
-#include "ReadOnlyDatabase.h"
+#include "SqliteBackend.h"
 #include "ServerTestDatabase.h"
 #include "sql/SqlTranslator.h"
 
@@ -22,19 +22,23 @@ protected:
     void SetUp() override { servertest::createSmallCloudDatabase(path_); }
 
     wire::DataSet query(const std::string& sqlite, std::vector<Column> columns, QueryLimits limits = {}) {
-        return database_->query(sqlite, columns, limits);
+        servertest::CollectingSink sink;
+        database_->runSqlite(sqlite, columns, sink, limits);
+        EXPECT_EQ(sink.starts, 1);
+        return sink.result;
     }
     wire::DataSet dialect(const std::string& statement) {
-        const auto translation = sql::translateSelect(statement, sql::Schema::cloud());
-        return database_->query(translation.sqlite, translation.columns, {});
+        servertest::CollectingSink sink;
+        database_->run(statement, sink, {});
+        return sink.result;
     }
 
     servertest::TemporaryFolder folder_;
     std::string path_ = folder_.file("cloud.sqlite");
-    std::unique_ptr<ReadOnlyDatabase> database_;
+    std::unique_ptr<SqliteBackend> database_;
 
-    ReadOnlyDatabase& open(std::size_t connections = 4) {
-        database_ = std::make_unique<ReadOnlyDatabase>(path_, connections);
+    SqliteBackend& open(std::size_t connections = 4) {
+        database_ = std::make_unique<SqliteBackend>(path_, connections);
         return *database_;
     }
 };
@@ -80,6 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
                     TypingCase{"SELECT 'abc   '", kText, std::string("abc   ")},
                     TypingCase{"SELECT 12", kText, std::string("12")},
                     TypingCase{"SELECT 'S' || char(227) || 'o'", kText, std::string("S\xC3\xA3o")},
+                    // texts stored in Windows-1252 by other systems arrive as UTF-8
+                    TypingCase{"SELECT CAST(x'4A6F73E920' AS TEXT)", kFixed, std::string("Jos\xC3\xA9")},
+                    TypingCase{"SELECT CAST(x'80209D' AS TEXT)", kText, std::string("\xE2\x82\xAC \xC2\x9D")},
+                    TypingCase{"SELECT x'4A6F73E9'", kText, std::string("Jos\xC3\xA9")},
+                    TypingCase{"SELECT x'4A6F73E9'", kBlob, std::string("Jos\xE9")},
                     TypingCase{"SELECT x'00FF0D0A'", kBlob, std::string("\0\xFF\r\n", 4)},
                     TypingCase{"SELECT '<x/>'", kBlob, std::string("<x/>")},
                     TypingCase{"SELECT NULL", kInt32, std::monostate{}},
@@ -135,14 +144,41 @@ TEST_F(DatabaseLayer, StopsAQueryThatRunsPastItsTimeLimitAndKeepsTheConnectionUs
     EXPECT_EQ(query("SELECT count(*) FROM QZT_SAD", {kInt64}).rows.at(0).at(0), wire::Value(std::int64_t{3}));
 }
 
-TEST_F(DatabaseLayer, RefusesAResultBeyondTheSizeLimit) {
+// A sink that takes its time with every row, like a reply to a slow client.
+class SlowSink : public servertest::CollectingSink {
+public:
+    void row(const wire::Row& row) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        CollectingSink::row(row);
+    }
+};
+
+TEST_F(DatabaseLayer, TimeSpentDeliveringRowsDoesNotCountAgainstTheLimit) {
     open();
     QueryLimits limits;
-    limits.maxResultBytes = 64 * 1024;
-    EXPECT_NO_THROW(query("SELECT zeroblob(32768)", {kBlob}, limits));
-    EXPECT_THROW(query("SELECT zeroblob(100000)", {kBlob}, limits), ReplyTooLarge);
-    EXPECT_THROW(query("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c", {kInt64}, limits),
-                 ReplyTooLarge);
+    limits.timeLimit = std::chrono::milliseconds(20);
+    SlowSink sink;
+    database_->runSqlite("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 10) SELECT x FROM c",
+                         {kInt64}, sink, limits);
+    EXPECT_EQ(sink.result.rows.size(), 10u);
+}
+
+TEST_F(DatabaseLayer, DeliversTheRowsBeforeAValueThatCannotBeTypedStopsTheQuery) {
+    open();
+    servertest::CollectingSink sink;
+    EXPECT_THROW(database_->runSqlite("SELECT '1' UNION ALL SELECT '2' UNION ALL SELECT 'three'", {kInt32}, sink, {}),
+                 DatabaseError);
+    EXPECT_EQ(sink.starts, 1);
+    EXPECT_EQ(sink.result.rows.size(), 2u);
+}
+
+TEST_F(DatabaseLayer, StartsTheResultOfAnEmptyQueryWithItsColumns) {
+    open();
+    servertest::CollectingSink sink;
+    database_->runSqlite("SELECT 1 WHERE 0", {kInt32}, sink, {});
+    EXPECT_EQ(sink.starts, 1);
+    EXPECT_EQ(sink.result.columns, std::vector<Column>{kInt32});
+    EXPECT_TRUE(sink.result.rows.empty());
 }
 
 class WriteAttempt : public DatabaseLayer, public testing::WithParamInterface<const char*> {};
@@ -178,7 +214,7 @@ TEST(DatabaseOpening, RefusesMissingFilesForeignFilesAndForeignSchemas) {
     servertest::TemporaryFolder folder;
     const auto messageOf = [](const std::string& path) {
         try {
-            ReadOnlyDatabase database(path, 1);
+            SqliteBackend database(path, 1);
         } catch (const DatabaseError& error) {
             return std::string(error.what());
         }

@@ -6,6 +6,7 @@
 #include "FiscalNumbers.h"
 #include "HttpTestClient.h"
 #include "SelectCloudService.h"
+#include "SqliteBackend.h"
 #include "ServerTestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -354,7 +355,7 @@ TEST(DemoDatabase, HoldsTheGeneratedRowsAndServesTheClientsStatements) {
     EXPECT_EQ(summary.companies, 4u);
     EXPECT_EQ(summary.users, 5u);
 
-    server::ReadOnlyDatabase database(path, 1);
+    server::SqliteBackend database(path, 1);
     const server::SelectCloudService service(database, {});
     for (const DemoCompany& company : generator.companies()) {
         const auto reply = service.handle(

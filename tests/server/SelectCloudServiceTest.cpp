@@ -2,6 +2,7 @@
 #include "HttpTestClient.h"
 #include "SelectCloudService.h"
 #include "ServerTestDatabase.h"
+#include "SqliteBackend.h"
 #include "WireCodec.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ class SelectCloud : public testing::Test {
 protected:
     SelectCloud() {
         servertest::createSmallCloudDatabase(path_);
-        database_ = std::make_unique<ReadOnlyDatabase>(path_, 2);
+        database_ = std::make_unique<SqliteBackend>(path_, 2);
     }
 
     HttpReply get(const std::string& sql, QueryLimits limits = {}) const {
@@ -38,7 +39,7 @@ protected:
 
     servertest::TemporaryFolder folder_;
     std::string path_ = folder_.file("cloud.sqlite");
-    std::unique_ptr<ReadOnlyDatabase> database_;
+    std::unique_ptr<SqliteBackend> database_;
 };
 
 std::vector<std::string> texts(const wire::DataSet& set, const std::string& column) {
@@ -118,12 +119,30 @@ TEST_F(SelectCloud, AnswersServiceUnavailableForAQueryCutOffByTime) {
     EXPECT_NE(errorOf(reply).find("stopped"), std::string::npos);
 }
 
-TEST_F(SelectCloud, RefusesAResultOverTheReplyLimit) {
-    QueryLimits limits;
-    limits.maxResultBytes = 200;
-    const HttpReply reply = get("SELECT * FROM QZT_SAD", limits);
-    EXPECT_EQ(reply.status, 500);
-    EXPECT_NE(errorOf(reply).find("reply limit"), std::string::npos);
+TEST_F(SelectCloud, WrapsThePayloadInTheJsonTheClientReads) {
+    const HttpReply reply = get("SELECT * FROM M00");
+    ASSERT_EQ(reply.status, 200);
+    const std::string prefix =
+        R"({"result":[{"type":"Data.FireDACJSONReflect.TFDJSONDataSets","id":1,"fields":{"FDataSets":{"Resultado":")";
+    EXPECT_EQ(reply.body.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(reply.body.substr(reply.body.size() - 6), R"("}}}]})");
+    const std::string payload = reply.body.substr(prefix.size(), reply.body.size() - prefix.size() - 6);
+    EXPECT_EQ(wire::decodePayload(payload).rows.size(), 2u);
+}
+
+TEST_F(SelectCloud, AnswersAnErrorForAFailureInTheFirstRowAndAbortsAfterIt) {
+    server::SqliteConnection db(path_, server::SqliteConnection::Mode::ReadWriteCreate);
+    // A value that cannot be typed as the integer AD_ID: in the first stored row, then in the last one only.
+    db.execute("UPDATE QZT_SAD SET AD_ID = 'abc' WHERE AD_NUMEROCFE = '000120'");
+    const HttpReply first = get("SELECT * FROM QZT_SAD");
+    EXPECT_EQ(first.status, 500);
+    EXPECT_FALSE(first.aborted);
+    EXPECT_NE(errorOf(first).find("AD_ID"), std::string::npos);
+
+    db.execute("UPDATE QZT_SAD SET AD_ID = NULL; UPDATE QZT_SAD SET AD_ID = 'abc' WHERE AD_NUMEROCFE = '000119'");
+    const HttpReply later = get("SELECT * FROM QZT_SAD");
+    EXPECT_EQ(later.status, 200);
+    EXPECT_TRUE(later.aborted);
 }
 
 TEST_F(SelectCloud, RefusesAStatementLongerThanOneMebibyte) {

@@ -2,6 +2,7 @@
 // server's own tests.
 #pragma once
 
+#include "RowSink.h"
 #include "SqliteConnection.h"
 
 #include <string>
@@ -25,6 +26,19 @@ private:
 //   QZT_SAD: three documents of 11222333000181 in month "2503", numbers 120, 118, 119,
 //            the second one with an XML holding CR LF and a NUL byte
 void createSmallCloudDatabase(const std::string& path);
+
+// A sink that keeps the rows of a query as a data set.
+class CollectingSink : public server::RowSink {
+public:
+    void start(const std::vector<wire::Column>& columns) override {
+        ++starts;
+        result.columns = columns;
+    }
+    void row(const wire::Row& row) override { result.rows.push_back(row); }
+
+    wire::DataSet result;
+    int starts = 0;
+};
 
 // Adds `count` NFC-e rows of company 99888777000166 in month "2502".
 void addFillerDocuments(const std::string& path, int count);

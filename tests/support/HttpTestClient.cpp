@@ -113,7 +113,7 @@ HttpReply HttpConnection::readReply() {
         reply.body = buffer_.substr(0, size);
         buffer_.erase(0, size);
     } else if (sameName(reply.header("Transfer-Encoding"), "chunked")) {
-        throw std::runtime_error("chunked replies are not supported by this test client");
+        reply.body = readChunkedBody();
     } else {
         while (fill()) {
         }
@@ -123,6 +123,34 @@ HttpReply HttpConnection::readReply() {
     }
     if (sameName(reply.header("Connection"), "close")) closed_ = true;
     return reply;
+}
+
+std::string HttpConnection::readLine() {
+    std::size_t end;
+    while ((end = buffer_.find("\r\n")) == std::string::npos)
+        if (!fill()) throw std::runtime_error("the connection closed inside a reply body");
+    std::string line = buffer_.substr(0, end);
+    buffer_.erase(0, end + 2);
+    return line;
+}
+
+std::string HttpConnection::readChunkedBody() {
+    std::string body;
+    while (true) {
+        const std::string sizeLine = readLine();
+        std::size_t size = 0;
+        try {
+            size = std::stoull(sizeLine, nullptr, 16);
+        } catch (const std::exception&) {
+            throw std::runtime_error("bad chunk size line: " + sizeLine.substr(0, 40));
+        }
+        while (buffer_.size() < size + 2)
+            if (!fill()) throw std::runtime_error("the connection closed inside a reply body");
+        if (buffer_.compare(size, 2, "\r\n") != 0) throw std::runtime_error("a chunk does not end with CR LF");
+        body.append(buffer_, 0, size);
+        buffer_.erase(0, size + 2);
+        if (size == 0) return body;  // the last chunk (no trailer fields are sent)
+    }
 }
 
 HttpReply HttpConnection::request(const std::string& method, const std::string& target, const HeaderList& headers,

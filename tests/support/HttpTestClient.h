@@ -25,7 +25,9 @@ struct HttpReply {
 
 // One connection to 127.0.0.1:port that can carry several requests (keep-alive);
 // when the server closed it after a reply, the next request opens a new one.
-// Throws std::runtime_error when connecting, sending or reading fails.
+// Reads bodies by Content-Length, chunked, or up to the end of the connection.
+// Throws std::runtime_error when connecting, sending or reading fails, and
+// for a chunked body cut off before its last chunk.
 class HttpConnection {
 public:
     explicit HttpConnection(int port);
@@ -48,6 +50,9 @@ private:
     void connect();
     void sendAll(const std::string& bytes);
     HttpReply readReply();
+    std::string readLine();
+    // The body of a chunked reply; throws when the connection ends before its last chunk.
+    std::string readChunkedBody();
     bool fill();
 
     int port_;

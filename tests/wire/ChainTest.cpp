@@ -157,7 +157,7 @@ TEST(Payload, RefusesDamageAtEveryStage) {
         {encodeBase64("not a zlib stream"), "bad zlib stream"},
         {encodeBase64(deflateZlib(binary + "xx")), "trailing garbage"},
         {encodeBase64(deflateZlib(binary.substr(0, binary.size() - 1))), "truncated"},
-        {encodeBase64(deflateZlib("QZDT")), "bad magic"},
+        {encodeBase64(deflateZlib("QZDT" + binary.substr(4))), "bad magic"},
     };
     for (const auto& [payload, message] : cases) {
         try {

@@ -1,8 +1,9 @@
-#include "ReadOnlyDatabase.h"
+#include "SqliteBackend.h"
 
 #include "DatabaseError.h"
 #include "ResultReader.h"
 #include "sql/Schema.h"
+#include "sql/SqlTranslator.h"
 
 #include <sqlite3.h>
 
@@ -35,16 +36,16 @@ int authorizeReadOnly(void*, int action, const char*, const char*, const char*, 
 
 }  // namespace
 
-struct ReadOnlyDatabase::Connection {
+struct SqliteBackend::Connection {
     explicit Connection(const std::string& path) : sqlite(path, SqliteConnection::Mode::ReadOnly) {}
     SqliteConnection sqlite;
     Clock::time_point deadline = Clock::time_point::max();
 };
 
 // Hands a pooled connection to one query and gives it back afterwards.
-class ReadOnlyDatabase::Lease {
+class SqliteBackend::Lease {
 public:
-    explicit Lease(ReadOnlyDatabase& owner) : owner_(owner), connection_(owner.acquire()) {}
+    explicit Lease(SqliteBackend& owner) : owner_(owner), connection_(owner.acquire()) {}
     ~Lease() { owner_.release(std::move(connection_)); }
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
@@ -52,11 +53,11 @@ public:
     Connection* operator->() const { return connection_.get(); }
 
 private:
-    ReadOnlyDatabase& owner_;
+    SqliteBackend& owner_;
     std::unique_ptr<Connection> connection_;
 };
 
-ReadOnlyDatabase::ReadOnlyDatabase(std::string path, std::size_t maxConnections)
+SqliteBackend::SqliteBackend(std::string path, std::size_t maxConnections)
     : path_(std::move(path)), maxConnections_(std::max<std::size_t>(maxConnections, 1)) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path_, error))
@@ -64,15 +65,17 @@ ReadOnlyDatabase::ReadOnlyDatabase(std::string path, std::size_t maxConnections)
     checkSchema();
 }
 
-ReadOnlyDatabase::~ReadOnlyDatabase() = default;
+SqliteBackend::~SqliteBackend() = default;
 
-std::unique_ptr<ReadOnlyDatabase::Connection> ReadOnlyDatabase::openConnection() const {
+std::unique_ptr<SqliteBackend::Connection> SqliteBackend::openConnection() const {
     auto connection = std::make_unique<Connection>(path_);
     sqlite3* db = connection->sqlite.handle();
     sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, kMaxStatementBytes);
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    connection->sqlite.execute("PRAGMA query_only = ON; PRAGMA mmap_size = 268435456");
+    // No memory map: a month read through one would stay resident as mapped file
+    // pages; reads go through the small page cache instead.
+    connection->sqlite.execute("PRAGMA query_only = ON; PRAGMA mmap_size = 0");
     sqlite3_set_authorizer(db, authorizeReadOnly, nullptr);
     sqlite3_progress_handler(
         db, kProgressSteps,
@@ -81,7 +84,7 @@ std::unique_ptr<ReadOnlyDatabase::Connection> ReadOnlyDatabase::openConnection()
     return connection;
 }
 
-std::unique_ptr<ReadOnlyDatabase::Connection> ReadOnlyDatabase::acquire() {
+std::unique_ptr<SqliteBackend::Connection> SqliteBackend::acquire() {
     std::unique_lock lock(mutex_);
     available_.wait(lock, [&] { return !idle_.empty() || open_ < maxConnections_; });
     if (!idle_.empty()) {
@@ -101,7 +104,7 @@ std::unique_ptr<ReadOnlyDatabase::Connection> ReadOnlyDatabase::acquire() {
     }
 }
 
-void ReadOnlyDatabase::release(std::unique_ptr<Connection> connection) {
+void SqliteBackend::release(std::unique_ptr<Connection> connection) {
     {
         std::lock_guard lock(mutex_);
         idle_.push_back(std::move(connection));
@@ -109,7 +112,7 @@ void ReadOnlyDatabase::release(std::unique_ptr<Connection> connection) {
     available_.notify_one();
 }
 
-void ReadOnlyDatabase::checkSchema() {
+void SqliteBackend::checkSchema() {
     std::set<std::string> present;
     try {
         Lease connection(*this);
@@ -126,16 +129,34 @@ void ReadOnlyDatabase::checkSchema() {
     }
 }
 
-wire::DataSet ReadOnlyDatabase::query(const std::string& sqliteSql, const std::vector<wire::Column>& columns,
-                                      const QueryLimits& limits) {
+void SqliteBackend::run(std::string_view statement, RowSink& sink, const QueryLimits& limits) {
+    const sql::Translation translation = sql::translateSelect(statement, sql::Schema::cloud());
+    runSqlite(translation.sqlite, translation.columns, sink, limits);
+}
+
+void SqliteBackend::runSqlite(const std::string& sqliteSql, const std::vector<wire::Column>& columns, RowSink& sink,
+                              const QueryLimits& limits) {
     Lease connection(*this);
-    connection->deadline = Clock::now() + limits.timeLimit;
     struct ClearDeadline {
         Connection& connection;
         ~ClearDeadline() { connection.deadline = Clock::time_point::max(); }
     } clearDeadline{*connection};
     SqliteStatement statement = connection->sqlite.prepare(sqliteSql);
-    return readResult(statement, columns, limits.maxResultBytes);
+    checkColumnCount(statement, columns);
+    wire::Row row;
+    bool started = false;
+    while (true) {
+        // The limit is on time without progress: every row gives the query a new period.
+        connection->deadline = Clock::now() + limits.timeLimit;
+        const bool more = statement.step();
+        if (more) readRow(statement, columns, row);
+        if (!started) {
+            sink.start(columns);
+            started = true;
+        }
+        if (!more) return;
+        sink.row(row);
+    }
 }
 
 }  // namespace server
