@@ -1,6 +1,10 @@
 #include "ServerProcess.h"
 
 #include "DemoDatabaseWriter.h"
+#include "PgDatabaseCopy.h"
+#include "PgTestSchema.h"
+
+#include <gtest/gtest.h>
 
 #include <poll.h>
 #include <signal.h>
@@ -25,7 +29,24 @@ namespace {
 constexpr int kStartupMilliseconds = 60000;
 constexpr auto kStopGrace = std::chrono::seconds(30);
 
+// A program whose servers are to run on PostgreSQL skips every test, saying
+// why, when there is no cluster to run them on.
+class PostgresClusterCheck : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (ServerProcess::onPostgres() && !PgTestSchema::available()) GTEST_SKIP() << PgTestSchema::kSkipReason;
+    }
+};
+
+const ::testing::Environment* const kPostgresClusterCheck =
+    ::testing::AddGlobalTestEnvironment(new PostgresClusterCheck);
+
 }  // namespace
+
+bool ServerProcess::onPostgres() {
+    const char* backend = std::getenv("QZT_TEST_BACKEND");
+    return backend != nullptr && std::string(backend) == "postgresql";
+}
 
 std::string serverBinary() {
     // The environment may name another binary; the build's own is the default.
@@ -65,6 +86,7 @@ ServerProcess::ServerProcess(const server::demo::DemoOptions& options) : options
     databasePath_ = folder_ + "/demo.sqlite";
     try {
         server::demo::writeDemoDatabase(databasePath_, options_);
+        serveCopyOnPostgres();
         start();
     } catch (...) {
         std::error_code ignored;
@@ -73,13 +95,24 @@ ServerProcess::ServerProcess(const server::demo::DemoOptions& options) : options
     }
 }
 
-ServerProcess::ServerProcess(const ExistingDatabase& database) : databasePath_(database.path) { start(); }
+ServerProcess::ServerProcess(const ExistingDatabase& database) : databasePath_(database.path) {
+    serveCopyOnPostgres();
+    start();
+}
+
+void ServerProcess::serveCopyOnPostgres() {
+    served_ = databasePath_;
+    if (!onPostgres()) return;
+    postgres_ = std::make_unique<PgTestSchema>();
+    copySqliteToPostgres(databasePath_, postgres_->ownerUri());
+    served_ = postgres_->readOnlyUri();
+}
 
 void ServerProcess::start() {
     const std::string binary = serverBinary();
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
-    std::string arguments[] = {binary, "--db", databasePath_, "--bind", "127.0.0.1", "--port", "0"};
+    std::string arguments[] = {binary, "--db", served_, "--bind", "127.0.0.1", "--port", "0"};
     char* argv[] = {arguments[0].data(), arguments[1].data(), arguments[2].data(), arguments[3].data(),
                     arguments[4].data(), arguments[5].data(), arguments[6].data(), nullptr};
     const pid_t parent = getpid();
