@@ -1,6 +1,7 @@
 #include "ServerProcess.h"
 
 #include "DemoDatabaseWriter.h"
+#include "PgConnection.h"
 #include "PgDatabaseCopy.h"
 #include "PgTestSchema.h"
 
@@ -102,7 +103,7 @@ ServerProcess::ServerProcess(const ExistingDatabase& database) : databasePath_(d
 
 void ServerProcess::serveCopyOnPostgres() {
     served_ = databasePath_;
-    if (!onPostgres()) return;
+    if (!onPostgres() || server::PgConnection::isUri(databasePath_)) return;
     postgres_ = std::make_unique<PgTestSchema>();
     copySqliteToPostgres(databasePath_, postgres_->ownerUri());
     served_ = postgres_->readOnlyUri();

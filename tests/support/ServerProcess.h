@@ -40,7 +40,8 @@ public:
     // fixed referenceDate when the test computes expectations from the same options.
     explicit ServerProcess(const server::demo::DemoOptions& options = {});
 
-    // Serves an existing database file, which is left in place.
+    // Serves an existing database file, which is left in place, or the
+    // PostgreSQL database a connection URI names.
     struct ExistingDatabase {
         std::string path;
     };
