@@ -55,6 +55,8 @@ start() {
   as_server_user "$bindir/psql" -q -v ON_ERROR_STOP=1 -h "$dir/socket" -p "$port" -U postgres -d postgres >&2 <<'SQL'
 CREATE ROLE qzt_owner LOGIN;
 CREATE ROLE qzt_reader LOGIN;
+-- The tests cut the server's connections to check that they are opened anew.
+GRANT pg_signal_backend TO qzt_owner;
 CREATE DATABASE qzt OWNER qzt_owner ENCODING 'UTF8' TEMPLATE template0;
 \connect qzt
 ALTER SCHEMA public OWNER TO qzt_owner;

@@ -25,9 +25,10 @@ std::string trimmed(const char* message) {
 }  // namespace
 
 PgConnection::PgConnection(const std::string& uri) {
-    // Later entries win: the URI may set its own connect_timeout; the session always talks UTF-8.
-    const char* keys[] = {"connect_timeout", "dbname", "client_encoding", nullptr};
-    const char* values[] = {"10", uri.c_str(), "UTF8", nullptr};
+    // Later entries win: the URI may set its own connect_timeout and
+    // application_name; the session always talks UTF-8.
+    const char* keys[] = {"connect_timeout", "fallback_application_name", "dbname", "client_encoding", nullptr};
+    const char* values[] = {"10", "qzt-cloud-server", uri.c_str(), "UTF8", nullptr};
     conn_ = PQconnectdbParams(keys, values, /*expand_dbname=*/1);
     if (!conn_) throw DatabaseError("cannot connect to PostgreSQL: out of memory");
     if (PQstatus(conn_) != CONNECTION_OK) {

@@ -37,7 +37,6 @@ std::unique_ptr<PgConnection> PostgresBackend::openConnection() const {
     // Every transaction of this session is read-only unless it says otherwise,
     // and the server's never do; the role should allow SELECT only as well.
     connection->execute("SET default_transaction_read_only = on");
-    connection->execute("SET application_name = 'qzt-cloud-server'");
     return connection;
 }
 
