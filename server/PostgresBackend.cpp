@@ -97,10 +97,10 @@ void PostgresBackend::runPostgres(const std::string& sql, const std::vector<wire
                                   const QueryLimits& limits) {
     Lease connection(*this);
     try {
-        connection->execute("BEGIN READ ONLY");
-        connection->execute("SET LOCAL statement_timeout = " +
-                            std::to_string(std::max<long long>(1, limits.timeLimit.count())));
-        connection->execute("DECLARE qzt_rows NO SCROLL CURSOR FOR " + sql);
+        // One round trip opens the transaction, sets its limit and declares the cursor.
+        connection->execute("BEGIN READ ONLY; SET LOCAL statement_timeout = " +
+                            std::to_string(std::max<long long>(1, limits.timeLimit.count())) +
+                            "; DECLARE qzt_rows NO SCROLL CURSOR FOR " + sql);
         const std::string fetch = "FETCH " + std::to_string(kFetchRows) + " FROM qzt_rows";
         wire::Row row;
         bool started = false, more = true;

@@ -84,8 +84,9 @@ DemoDatabaseSummary writePostgresDemoDatabase(const std::string& uri, const Demo
     writeUsersAndParameters(db, generator, summary);
     writeDocuments(db, generator, summary);
     db.execute("COMMIT");
-    // Statistics, so the planner knows the index is selective from the first query on.
-    db.execute("ANALYZE \"QZT_SAD\", \"QZT_SADu\", \"QZT_SADp\", \"M00\"");
+    // Statistics, so the planner knows the index is selective from the first
+    // query on, and the visibility map, so counts read the index alone.
+    db.execute("VACUUM (ANALYZE) \"QZT_SAD\", \"QZT_SADu\", \"QZT_SADp\", \"M00\"");
     return summary;
 }
 

@@ -74,7 +74,7 @@ void copySqliteToPostgres(const std::string& sqlitePath, const std::string& post
     for (const std::string& ddl : sql::Schema::cloud().postgresDdl()) to.execute(ddl);
     for (const sql::TableDef& table : sql::Schema::cloud().tables()) copyTable(from, to, table);
     to.execute("COMMIT");
-    to.execute("ANALYZE \"QZT_SAD\", \"QZT_SADu\", \"QZT_SADp\", \"M00\"");
+    to.execute("VACUUM (ANALYZE) \"QZT_SAD\", \"QZT_SADu\", \"QZT_SADp\", \"M00\"");
 }
 
 }  // namespace testsupport
