@@ -12,7 +12,8 @@ export QT_QPA_PLATFORM=offscreen
 # A PostgreSQL cluster for the tests that run against both database engines;
 # stopped and removed when this script ends, also when a step fails.
 echo "== PostgreSQL test cluster"
-eval "$(bash scripts/pg-cluster.sh start)"
+pg_env="$(bash scripts/pg-cluster.sh start)"  # a failed start ends the script here
+eval "$pg_env"
 trap 'bash scripts/pg-cluster.sh stop "$QZT_PG_CLUSTER_DIR"' EXIT
 echo "cluster in $QZT_PG_CLUSTER_DIR: $QZT_TEST_PG_URI"
 
