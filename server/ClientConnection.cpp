@@ -11,7 +11,6 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 
-#include <cstring>
 
 namespace server {
 
@@ -86,8 +85,7 @@ void ClientConnection::readHead() {
 
 void ClientConnection::onHead(const ErrorCode& error) {
     if (error) return failRequest(error);
-    const auto& request = parser_->get();
-    if (request.method_string().size() + request.target().size() + 10 > context_.settings.maxRequestLine) {
+    if (parser_->methodText().size() + parser_->target().size() + 10 > context_.settings.maxRequestLine) {
         disarm();
         return answerAndClose(414, "the request line is longer than " +
                                        std::to_string(context_.settings.maxRequestLine) + " bytes");
@@ -112,7 +110,7 @@ void ClientConnection::failRequest(const ErrorCode& error) {
         return answerAndClose(408, "the request did not arrive within " +
                                        std::to_string(context_.settings.headTimeout.count()) + " ms");
     if (error == http::error::header_limit) {
-        if (requestLineTooLong())
+        if (!parser_->requestLineRead())
             return answerAndClose(414, "the request line is longer than " +
                                            std::to_string(context_.settings.maxRequestLine) + " bytes");
         return answerAndClose(431, "the request's header fields are too large");
@@ -125,24 +123,17 @@ void ClientConnection::failRequest(const ErrorCode& error) {
     answerAndClose(400, "bad request: " + error.message());
 }
 
-bool ClientConnection::requestLineTooLong() const {
-    const auto* bytes = static_cast<const char*>(buffer_.data().data());
-    const std::size_t inspected = std::min(buffer_.size(), context_.settings.maxRequestLine);
-    return std::memchr(bytes, '\n', inspected) == nullptr;
-}
-
 // ---- running the query and streaming its reply ----
 
 void ClientConnection::dispatch() {
-    const auto& request = parser_->get();
     ReplySettings settings;
-    settings.pragma = context_.sessions.pragmaForReply(request[http::field::pragma]);
-    settings.keepAlive = request.keep_alive() && !context_.stopping;
-    settings.chunked = request.version() >= 11;
-    settings.headOnly = request.method() == http::verb::head;
+    settings.pragma = context_.sessions.pragmaForReply(parser_->pragma());
+    settings.keepAlive = parser_->keep_alive() && !context_.stopping;
+    settings.chunked = parser_->version() >= 11;
+    settings.headOnly = parser_->method() == http::verb::head;
     keepAlive_ = settings.keepAlive && settings.chunked;
-    std::string method(request.method_string());
-    std::string target(request.target());
+    std::string method = parser_->methodText();
+    std::string target = parser_->target();
     parser_.reset();  // frees a long request line now
     channel_.reset();
     replying_ = true;

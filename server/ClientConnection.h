@@ -7,12 +7,11 @@
 #include "ChunkedReplyWriter.h"
 #include "HttpServerSettings.h"
 #include "ReplyChannel.h"
+#include "RequestHeadParser.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/string_body.hpp>
 
 #include <atomic>
 #include <cstdint>
@@ -61,7 +60,6 @@ private:
     void onHead(const ErrorCode& error);
     void onBody(const ErrorCode& error);
     void failRequest(const ErrorCode& error);
-    bool requestLineTooLong() const;
     void dispatch();
     void runQuery(const std::string& method, const std::string& target, const ReplySettings& settings);
     void wakeFromWorker();
@@ -82,7 +80,7 @@ private:
     boost::asio::steady_timer timer_;
     std::uint64_t timerGeneration_ = 0;
     boost::beast::flat_buffer buffer_;
-    std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
+    std::optional<RequestHeadParser> parser_;
     ReplyChannel channel_;
     std::string farewell_;              // the last reply before closing
     std::unique_ptr<char[]> scratch_;   // read and dropped while lingering

@@ -20,9 +20,14 @@ public:
 
 class PayloadStream : public RowSink {
 public:
-    // zlib level of the payload: 1 compresses several times faster than the
-    // default level for a reply a few percent larger.
-    static constexpr int kCompressionLevel = 1;
+    // zlib level of the payload. Measured on a realistic month (10,000
+    // documents, 94 MB binary): level 1 gives 21.0 MB of reply in 0.48 s,
+    // level 3 19.6 MB in 0.48 s, level 4 17.3 MB in 0.62 s, level 6 16.0 MB in
+    // 0.71 s. The reply streams while it is encoded, so a download is bound by
+    // the slower of encoder and link; level 6 still makes 23 MB/s (180 Mbit/s)
+    // of reply, above the links the clients reach the cloud with, where the
+    // smallest reply is the fastest download.
+    static constexpr int kCompressionLevel = 6;
 
     explicit PayloadStream(ReplyWriter& reply);
     ~PayloadStream() override;

@@ -163,6 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(OptionsCase{{"--db", "x.sqlite"}, true},
                     OptionsCase{{"--db", "x.sqlite", "--port", "0", "--bind", "0.0.0.0"}, true},
                     OptionsCase{{"--make-demo-db", "d.sqlite", "--companies", "3", "--docs-per-month", "10", "--seed", "9"}, true},
+                    OptionsCase{{"--db", "x.sqlite", "--max-connections", "10000"}, true},
                     OptionsCase{{"--help"}, true},
                     OptionsCase{{}, false},                                    // nothing to serve
                     OptionsCase{{"--db"}, false},                              // value missing
@@ -173,13 +174,16 @@ INSTANTIATE_TEST_SUITE_P(
                     OptionsCase{{"--db", "x", "--companies", "3"}, false},     // demo options without --make-demo-db
                     OptionsCase{{"--make-demo-db", "d", "--db", "x"}, false},
                     OptionsCase{{"--make-demo-db", "d", "--companies", "0"}, false},
-                    OptionsCase{{"--make-demo-db", "d", "--docs-per-month", "x"}, false}));
+                    OptionsCase{{"--make-demo-db", "d", "--docs-per-month", "x"}, false},
+                    OptionsCase{{"--db", "x", "--max-connections", "0"}, false},
+                    OptionsCase{{"--make-demo-db", "d", "--max-connections", "5"}, false}));
 
 TEST(CommandLines, TakeDefaultsAndGivenValues) {
     const ServerOptions defaults = ServerOptions::parse({"--db", "cloud.sqlite"});
     EXPECT_EQ(defaults.bindAddress, "127.0.0.1");
     EXPECT_EQ(defaults.port, 8080);
     EXPECT_EQ(defaults.databasePath, "cloud.sqlite");
+    EXPECT_EQ(defaults.maxConnections, 4096u);
     const ServerOptions demo = ServerOptions::parse({"--make-demo-db", "d.sqlite", "--seed", "18446744073709551615"});
     EXPECT_EQ(demo.demoDatabasePath, "d.sqlite");
     EXPECT_EQ(demo.seed, 18446744073709551615ull);

@@ -83,7 +83,8 @@ std::string readFirstLine(int fd) {
 
 }  // namespace
 
-ServerProcess::ServerProcess(const server::demo::DemoOptions& options) : options_(options), folder_(makeTemporaryFolder()) {
+ServerProcess::ServerProcess(const server::demo::DemoOptions& options, std::vector<std::string> arguments)
+    : options_(options), arguments_(std::move(arguments)), folder_(makeTemporaryFolder()) {
     databasePath_ = folder_ + "/demo.sqlite";
     try {
         server::demo::writeDemoDatabase(databasePath_, options_);
@@ -96,7 +97,8 @@ ServerProcess::ServerProcess(const server::demo::DemoOptions& options) : options
     }
 }
 
-ServerProcess::ServerProcess(const ExistingDatabase& database) : databasePath_(database.path) {
+ServerProcess::ServerProcess(const ExistingDatabase& database, std::vector<std::string> arguments)
+    : arguments_(std::move(arguments)), databasePath_(database.path) {
     serveCopyOnPostgres();
     start();
 }
@@ -113,9 +115,11 @@ void ServerProcess::start() {
     const std::string binary = serverBinary();
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
-    std::string arguments[] = {binary, "--db", served_, "--bind", "127.0.0.1", "--port", "0"};
-    char* argv[] = {arguments[0].data(), arguments[1].data(), arguments[2].data(), arguments[3].data(),
-                    arguments[4].data(), arguments[5].data(), arguments[6].data(), nullptr};
+    std::vector<std::string> arguments = {binary, "--db", served_, "--bind", "127.0.0.1", "--port", "0"};
+    arguments.insert(arguments.end(), arguments_.begin(), arguments_.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
     const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
@@ -126,7 +130,7 @@ void ServerProcess::start() {
         dup2(pipeEnds[1], STDOUT_FILENO);
         close(pipeEnds[0]);
         close(pipeEnds[1]);
-        execv(binary.c_str(), argv);
+        execv(binary.c_str(), argv.data());
         _exit(127);
     }
     const int spawned = pid_ < 0 ? errno : 0;

@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 namespace testsupport {
@@ -38,14 +39,15 @@ public:
     // Generates a demo database from `options` into a new temporary folder and
     // serves it; the folder is removed by the destructor. Pass options with a
     // fixed referenceDate when the test computes expectations from the same options.
-    explicit ServerProcess(const server::demo::DemoOptions& options = {});
+    // `arguments` go to the server's command line after --db, --bind and --port.
+    explicit ServerProcess(const server::demo::DemoOptions& options = {}, std::vector<std::string> arguments = {});
 
     // Serves an existing database file, which is left in place, or the
     // PostgreSQL database a connection URI names.
     struct ExistingDatabase {
         std::string path;
     };
-    explicit ServerProcess(const ExistingDatabase& database);
+    explicit ServerProcess(const ExistingDatabase& database, std::vector<std::string> arguments = {});
 
     // Stops the server (SIGTERM, then SIGKILL if it does not end) and cleans up.
     ~ServerProcess();
@@ -53,6 +55,7 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
     std::string host() const { return "127.0.0.1"; }
     const std::string& databasePath() const { return databasePath_; }
     // What the server was given as --db: the SQLite path, or a PostgreSQL URI.
@@ -69,6 +72,7 @@ private:
     void serveCopyOnPostgres();
 
     server::demo::DemoOptions options_;
+    std::vector<std::string> arguments_;
     std::string folder_;  // temporary folder of a generated database; empty otherwise
     std::string databasePath_;
     std::unique_ptr<PgTestSchema> postgres_;
