@@ -236,7 +236,12 @@ TEST_F(PostgresPlans, LookupsUseTheirIndex) {
 struct Bytes {
     std::string bytes;
 };
-using Field = std::variant<std::monostate, std::int64_t, double, std::string, Bytes>;
+// A text an emitting system wrote in Windows-1252: stored as those bytes in
+// SQLite, sent to PostgreSQL with client_encoding WIN1252.
+struct Windows1252Text {
+    std::string bytes;
+};
+using Field = std::variant<std::monostate, std::int64_t, double, std::string, Bytes, Windows1252Text>;
 
 struct FixtureRows {
     const char* table;
@@ -284,7 +289,8 @@ std::vector<FixtureRows> dialectFixture() {
          {{std::string("Padaria Pão Quente"), kCnpjA}, {std::string("PADARIA FILIAL"), kCnpjA},
           {std::string("d'água"), kCnpjB}, {std::string("Loja *1*"), std::string("55444333000122")},
           {std::string("Bar [X]"), std::string("66555444000133")}, {std::string("Loja  "), std::string("77")},
-          {std::string("Loja"), std::string("78")}, {std::string("Loja\t"), std::string("79")}, {kNull, kNull}}},
+          {std::string("Loja"), std::string("78")}, {std::string("Loja\t"), std::string("79")}, {kNull, kNull},
+          {Windows1252Text{"Padaria P\xE3o de A\xE7\xFA" "car \x80"}, std::string("80")}}},
     };
 }
 
@@ -316,7 +322,8 @@ void writeSqlite(const std::string& path, const std::vector<FixtureRows>& fixtur
                         else if constexpr (std::is_same_v<T, std::int64_t>) insert.bindInt(index, value);
                         else if constexpr (std::is_same_v<T, double>) insert.bindDouble(index, value);
                         else if constexpr (std::is_same_v<T, std::string>) insert.bindText(index, value);
-                        else insert.bindBlob(index, value.bytes);
+                        else if constexpr (std::is_same_v<T, Bytes>) insert.bindBlob(index, value.bytes);
+                        else insert.bindText(index, value.bytes);
                     },
                     row[i]);
             }
@@ -334,6 +341,7 @@ void writePostgres(const std::string& uri, const std::vector<FixtureRows>& fixtu
             std::vector<std::string> texts(row.size());
             std::vector<std::optional<std::string_view>> parameters;
             std::vector<bool> binary;
+            bool windows1252 = false;
             for (std::size_t i = 0; i < row.size(); ++i) {
                 if (const auto* integer = std::get_if<std::int64_t>(&row[i])) texts[i] = std::to_string(*integer);
                 if (const auto* real = std::get_if<double>(&row[i])) {
@@ -342,12 +350,18 @@ void writePostgres(const std::string& uri, const std::vector<FixtureRows>& fixtu
                 }
                 if (const auto* text = std::get_if<std::string>(&row[i])) texts[i] = *text;
                 if (const auto* bytes = std::get_if<Bytes>(&row[i])) texts[i] = bytes->bytes;
+                if (const auto* text = std::get_if<Windows1252Text>(&row[i])) {
+                    texts[i] = text->bytes;
+                    windows1252 = true;
+                }
                 parameters.push_back(std::holds_alternative<std::monostate>(row[i])
                                          ? std::nullopt
                                          : std::optional<std::string_view>(texts[i]));
                 binary.push_back(std::holds_alternative<Bytes>(row[i]));
             }
+            if (windows1252) db.execute("SET client_encoding = 'WIN1252'");
             db.execute(insertStatement(rows, true), parameters, binary);
+            if (windows1252) db.execute("SET client_encoding = 'UTF8'");
         }
     }
 }
@@ -434,7 +448,8 @@ INSTANTIATE_TEST_SUITE_P(
         "SELECT AD_NUMERO FROM QZT_SAD ORDER BY AD_NUMERO", "SELECT AD_NUMERO FROM QZT_SAD ORDER BY LEFT(AD_NUMERO, 4)",
         "SELECT 'x ' AS A, 5 AS B, 5000000000 AS C, '' AS D FROM QZT_SADp WHERE 'a' = 'a  ' AND 1 = 1",
         "SELECT AD_VALOR, AD_ID FROM QZT_SAD WHERE AD_VALOR = 5 OR AD_ID = 90",
-        "SELECT COUNT(*) FROM QZT_SAD WHERE AD_XML IS NULL", "SELECT AD_XML FROM QZT_SAD ORDER BY LANC DESC"));
+        "SELECT COUNT(*) FROM QZT_SAD WHERE AD_XML IS NULL",
+        "SELECT M00_FANT, LEFT(M00_FANT, 9) AS L FROM M00 WHERE M00_CNPJ = '80'", "SELECT AD_XML FROM QZT_SAD ORDER BY LANC DESC"));
 
 // Statements outside the dialect are refused the same way whatever the engine.
 TEST(PostgresTranslation, RefusesWhatTheSqliteTranslationRefuses) {
