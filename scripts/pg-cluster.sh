@@ -29,7 +29,8 @@ as_server_user() {
 
 start() {
   local dir port started=""
-  dir="$(mktemp -d "${TMPDIR:-/tmp}/qzt-pg.XXXXXX")"
+  # Under /tmp whatever TMPDIR says: the server's user must reach the folder.
+  dir="$(mktemp -d /tmp/qzt-pg.XXXXXX)"
   chmod 755 "$dir"
   mkdir "$dir/data" "$dir/socket"
   if [ "$(id -u)" -eq 0 ]; then chown -R postgres: "$dir"; fi
