@@ -19,14 +19,18 @@ Number parseNumber(const std::string& option, const std::string& text, Number mi
 }  // namespace
 
 const char* ServerOptions::usage() {
-    return "usage: qzt-cloud-server --db PATH [--bind ADDR] [--port N] [--max-connections N]\n"
-           "       qzt-cloud-server --make-demo-db PATH [--companies N] [--docs-per-month M] [--seed S]\n"
+    return "usage: qzt-cloud-server --db PATH|URI [--bind ADDR] [--port N] [--max-connections N]\n"
+           "       qzt-cloud-server --make-demo-db PATH|URI [--companies N] [--docs-per-month M] [--seed S]\n"
            "\n"
            "  --db PATH           SQLite database to serve (opened read-only; must exist)\n"
+           "  --db URI            PostgreSQL database to serve, as a libpq connection URI\n"
+           "                      (postgresql://user@host:port/dbname)\n"
            "  --bind ADDR         address to listen on (default 127.0.0.1)\n"
            "  --port N            port to listen on (default 8080; 0 picks a free port)\n"
            "  --max-connections N open connections at most; more are answered 503 (default 4096)\n"
            "  --make-demo-db PATH write a new demo database to PATH and exit\n"
+           "  --make-demo-db URI  create the cloud tables in that PostgreSQL database, fill them\n"
+           "                      with the demo data and exit\n"
            "  --companies N       demo companies (default 6)\n"
            "  --docs-per-month M  documents per company and month (default 40)\n"
            "  --seed S            seed of the demo data (default 1)\n";

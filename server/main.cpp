@@ -1,9 +1,9 @@
 // qzt-cloud-server: the cloud application server of the document client.
-// Serves TServerMethods1.SelectCloud over HTTP from a SQLite database, or
-// writes a demo database.
+// Serves TServerMethods1.SelectCloud over HTTP from a SQLite or PostgreSQL
+// database, or writes a demo database.
 
 #include "CloudHttpServer.h"
-#include "SqliteBackend.h"
+#include "OpenBackend.h"
 #include "ServerOptions.h"
 #include "demo/DemoDatabaseWriter.h"
 
@@ -60,8 +60,8 @@ int serve(const server::ServerOptions& options) {
     settings.workerThreads = std::max(8u, std::thread::hardware_concurrency());
     // Every connection holds a descriptor; keep some for the database and the process itself.
     settings.maxConnections = std::min<std::size_t>(options.maxConnections, descriptors > 128 ? descriptors - 64 : 64);
-    server::SqliteBackend database(options.databasePath, settings.workerThreads);
-    server::CloudHttpServer http(database, settings);
+    const auto database = server::openBackend(options.databasePath, settings.workerThreads);
+    server::CloudHttpServer http(*database, settings);
     const int port = http.bind(options.bindAddress, options.port);
     std::printf("qzt-cloud-server listening on %s:%d\n", options.bindAddress.c_str(), port);
     std::fflush(stdout);

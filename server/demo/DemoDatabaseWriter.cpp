@@ -1,5 +1,7 @@
 #include "DemoDatabaseWriter.h"
 
+#include "PgConnection.h"
+#include "PostgresDemoWriter.h"
 #include "SqliteConnection.h"
 #include "sql/Schema.h"
 
@@ -77,6 +79,7 @@ void writeDocuments(SqliteConnection& db, const DemoGenerator& generator, DemoDa
 }  // namespace
 
 DemoDatabaseSummary writeDemoDatabase(const std::string& path, const DemoOptions& options) {
+    if (PgConnection::isUri(path)) return writePostgresDemoDatabase(path, options);
     namespace fs = std::filesystem;
     const DemoGenerator generator(options);
     if (fs::exists(path)) throw std::runtime_error("the file " + path + " already exists; the demo database is written only to a new file");

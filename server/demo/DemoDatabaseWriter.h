@@ -1,4 +1,5 @@
-// Writes the demo data into a new SQLite file with the cloud schema.
+// Writes the demo data into a new SQLite file with the cloud schema, or into a
+// PostgreSQL database (PostgresDemoWriter.h).
 #pragma once
 
 #include "DemoGenerator.h"
@@ -16,7 +17,9 @@ struct DemoDatabaseSummary {
 
 // Creates `path` (which must not exist yet: nothing is overwritten). The file
 // appears only when complete: it is written under a temporary name first.
-// Throws std::runtime_error (DatabaseError for SQLite failures).
+// A PostgreSQL connection URI (postgresql://...) instead of a path goes to
+// writePostgresDemoDatabase.
+// Throws std::runtime_error (DatabaseError for database failures).
 DemoDatabaseSummary writeDemoDatabase(const std::string& path, const DemoOptions& options);
 
 }  // namespace server::demo

@@ -25,7 +25,14 @@ struct TableDef {
 
     // Column by name, compared without regard to ASCII letter case.
     const wire::Column* findColumn(std::string_view columnName) const;
+    // PostgreSQL: the column that keeps the order rows were stored in, as
+    // SQLite's rowid does: the auto-increment column, or else a column that
+    // only the PostgreSQL tables have (kRowOrderColumn), filled by the
+    // database and never part of a result.
+    std::string rowOrderColumn() const;
 };
+
+inline constexpr const char* kRowOrderColumn = "QZT_ROW";
 
 class Schema {
 public:
@@ -42,6 +49,15 @@ public:
     // Text columns use the RTRIM collation (trailing blanks never decide a
     // comparison); an AutoInc column becomes the table's INTEGER PRIMARY KEY.
     std::vector<std::string> sqliteDdl() const;
+
+    // The same for PostgreSQL, created in the first schema of the search path.
+    // Fixed-width texts are char(n), variable ones varchar(n), both with the
+    // "C" collation (byte order; char(n) compares without trailing blanks);
+    // numbers of the single and double kinds are double precision, as SQLite
+    // keeps them; blobs bytea. Every table gets a row-order column
+    // (rowOrderColumn) and every index ends with it; a variable-width text is
+    // indexed as rtrim(column, ' '), the form the translation compares.
+    std::vector<std::string> postgresDdl() const;
 
 private:
     std::vector<TableDef> tables_;

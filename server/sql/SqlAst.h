@@ -78,4 +78,8 @@ struct SelectStatement {
     std::vector<OrderItem> orderBy;
 };
 
+// True when both expressions, already bound, compute the same value the same
+// way (same columns, literals, functions and lengths).
+bool sameExpression(const Expr& a, const Expr& b);
+
 }  // namespace sql

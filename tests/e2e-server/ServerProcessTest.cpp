@@ -70,6 +70,13 @@ TEST(ServerProgram, RefusesToStartWithoutItsDatabase) {
     EXPECT_EQ(result.output.find("listening"), std::string::npos);
 }
 
+TEST(ServerProgram, RefusesToStartWithoutItsPostgresDatabase) {
+    const RunResult result = runServer("--db postgresql://nobody@127.0.0.1:1/none?connect_timeout=2 --port 0");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.output.find("cannot connect to PostgreSQL"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("listening"), std::string::npos);
+}
+
 TEST(ServerProgram, RefusesAPortInUse) {
     ServerProcess first(smallDemo());
     const RunResult second = runServer("--db " + first.databasePath() + " --port " + std::to_string(first.port()));

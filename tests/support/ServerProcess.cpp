@@ -1,6 +1,11 @@
 #include "ServerProcess.h"
 
 #include "DemoDatabaseWriter.h"
+#include "PgConnection.h"
+#include "PgDatabaseCopy.h"
+#include "PgTestSchema.h"
+
+#include <gtest/gtest.h>
 
 #include <poll.h>
 #include <signal.h>
@@ -25,7 +30,24 @@ namespace {
 constexpr int kStartupMilliseconds = 60000;
 constexpr auto kStopGrace = std::chrono::seconds(30);
 
+// A program whose servers are to run on PostgreSQL skips every test, saying
+// why, when there is no cluster to run them on.
+class PostgresClusterCheck : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (ServerProcess::onPostgres() && !PgTestSchema::available()) GTEST_SKIP() << PgTestSchema::kSkipReason;
+    }
+};
+
+const ::testing::Environment* const kPostgresClusterCheck =
+    ::testing::AddGlobalTestEnvironment(new PostgresClusterCheck);
+
 }  // namespace
+
+bool ServerProcess::onPostgres() {
+    const char* backend = std::getenv("QZT_TEST_BACKEND");
+    return backend != nullptr && std::string(backend) == "postgresql";
+}
 
 std::string serverBinary() {
     // The environment may name another binary; the build's own is the default.
@@ -66,6 +88,7 @@ ServerProcess::ServerProcess(const server::demo::DemoOptions& options, std::vect
     databasePath_ = folder_ + "/demo.sqlite";
     try {
         server::demo::writeDemoDatabase(databasePath_, options_);
+        serveCopyOnPostgres();
         start();
     } catch (...) {
         std::error_code ignored;
@@ -76,14 +99,23 @@ ServerProcess::ServerProcess(const server::demo::DemoOptions& options, std::vect
 
 ServerProcess::ServerProcess(const ExistingDatabase& database, std::vector<std::string> arguments)
     : arguments_(std::move(arguments)), databasePath_(database.path) {
+    serveCopyOnPostgres();
     start();
+}
+
+void ServerProcess::serveCopyOnPostgres() {
+    served_ = databasePath_;
+    if (!onPostgres() || server::PgConnection::isUri(databasePath_)) return;
+    postgres_ = std::make_unique<PgTestSchema>();
+    copySqliteToPostgres(databasePath_, postgres_->ownerUri());
+    served_ = postgres_->readOnlyUri();
 }
 
 void ServerProcess::start() {
     const std::string binary = serverBinary();
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
-    std::vector<std::string> arguments = {binary, "--db", databasePath_, "--bind", "127.0.0.1", "--port", "0"};
+    std::vector<std::string> arguments = {binary, "--db", served_, "--bind", "127.0.0.1", "--port", "0"};
     arguments.insert(arguments.end(), arguments_.begin(), arguments_.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
