@@ -7,6 +7,7 @@
 #include "ReplyWriter.h"
 #include "RowSink.h"
 
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 
@@ -28,6 +29,8 @@ public:
     // of reply, above the links the clients reach the cloud with, where the
     // smallest reply is the fastest download.
     static constexpr int kCompressionLevel = 6;
+    // Threads that deflate the pieces of every reply together.
+    static constexpr std::size_t kCompressionThreads = 4;
 
     explicit PayloadStream(ReplyWriter& reply);
     ~PayloadStream() override;
