@@ -61,8 +61,11 @@ void deflatePiece(int level, bool first, bool last, std::string_view dictionary,
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
     stream.avail_in = static_cast<uInt>(input.size());
     const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
-    // Room for the worst case plus the flush marker; grows if ever short.
-    output.resize(deflateBound(&stream, static_cast<uLong>(input.size())) + 16);
+    // Room for what documents usually shrink to (every byte of it is touched,
+    // and waits in memory for its turn); doubled while short, so noise costs
+    // a copy or two.
+    output.resize(std::min<std::size_t>(deflateBound(&stream, static_cast<uLong>(input.size())) + 16,
+                                        input.size() / 4 + 4096));
     std::size_t used = 0;
     for (;;) {
         stream.next_out = reinterpret_cast<Bytef*>(output.data() + used);
