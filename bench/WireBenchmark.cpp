@@ -1,8 +1,8 @@
 // The payload chain on a generated month: 10,000 CF-e-like documents of about
 // 8 KB of XML each, varied like real ones (items, prices, keys, a signature and
 // the issuer's certificate). For zlib levels 1, 3, 6 and 9, side by side, the
-// sequential deflater and the parallel one (pieces of 1 MiB on a pool of 2, 4
-// and 8 threads; pieces of 256 and 512 KiB at level 6): encode (PayloadWriter)
+// sequential deflater and the parallel one (pieces of 512 KiB on a pool of 2,
+// 4 and 8 threads; pieces of 256 KiB and 1 MiB at level 6): encode (PayloadWriter)
 // and decode (PayloadReader, fed in 64 KiB pieces) throughput over the binary
 // bytes, and the size of the Base64 text. Best of three runs.
 #include "DeflatePool.h"
@@ -167,9 +167,9 @@ int main() {
     for (int level : {1, 3, 6, 9}) {
         print(level, "sequential", measure(ds, level));
         for (auto& pool : pools)
-            print(level, "parallel " + std::to_string(pool.threads()) + " x 1 MiB", measure(ds, level, &pool));
+            print(level, "parallel " + std::to_string(pool.threads()) + " x 512 KiB", measure(ds, level, &pool));
     }
-    for (std::size_t kib : {256, 512})
+    for (std::size_t kib : {256, 1024})
         print(6, "parallel 4 x " + std::to_string(kib) + " KiB", measure(ds, 6, &pools[1], kib << 10));
     std::printf("(MB/s over the binary bytes; ratio = Base64 text / binary)\n");
     return 0;

@@ -5,6 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <thread>
+
 namespace server {
 
 namespace {
@@ -34,11 +37,15 @@ const std::pair<std::string, std::string>& aroundPayload() {
 // Shared by every reply of the process; its threads start with the first
 // reply larger than one piece.
 wire::DeflatePool& compressionPool() {
-    static wire::DeflatePool pool(PayloadStream::kCompressionThreads);
+    static wire::DeflatePool pool(PayloadStream::compressionThreads());
     return pool;
 }
 
 }  // namespace
+
+std::size_t PayloadStream::compressionThreads() {
+    return std::max<std::size_t>(2, std::thread::hardware_concurrency() / 2);
+}
 
 PayloadStream::PayloadStream(ReplyWriter& reply) : reply_(reply) {}
 

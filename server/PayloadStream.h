@@ -21,16 +21,21 @@ public:
 
 class PayloadStream : public RowSink {
 public:
-    // zlib level of the payload. Measured on a realistic month (10,000
-    // documents, 94 MB binary): level 1 gives 21.0 MB of reply in 0.48 s,
-    // level 3 19.6 MB in 0.48 s, level 4 17.3 MB in 0.62 s, level 6 16.0 MB in
-    // 0.71 s. The reply streams while it is encoded, so a download is bound by
-    // the slower of encoder and link; level 6 still makes 23 MB/s (180 Mbit/s)
-    // of reply, above the links the clients reach the cloud with, where the
-    // smallest reply is the fastest download.
+    // zlib level of the payload, deflated in pieces of 512 KiB on the shared
+    // compression threads (wire::ParallelDeflater). Measured on a generated
+    // month (10,000 documents, 94.7 MB binary; bench_wire), sequential ->
+    // on 4 threads: level 1 28.3 MB of Base64 in 0.57 s -> 0.15 s, level 3
+    // 27.1 MB 0.60 s -> 0.17 s, level 6 23.3 MB 1.12 s -> 0.31 s, level 9
+    // 23.0 MB 1.54 s -> 0.41 s; the pieces cost under 0.1 % of size. The
+    // reply streams while it is encoded and the client reads it at about
+    // 400 MB/s of binary: on 4 threads level 6 keeps up with that and gives
+    // the smallest reply short of level 9, which buys 1.4 % for a third more
+    // time.
     static constexpr int kCompressionLevel = 6;
-    // Threads that deflate the pieces of every reply together.
-    static constexpr std::size_t kCompressionThreads = 4;
+    // Threads that deflate the pieces of every reply together: half the
+    // cores (at least two), so that replies compress 3-4 times faster while
+    // the queries, the I/O threads and other replies keep the other half.
+    static std::size_t compressionThreads();
 
     explicit PayloadStream(ReplyWriter& reply);
     ~PayloadStream() override;

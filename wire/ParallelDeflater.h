@@ -29,7 +29,7 @@ namespace wire {
 
 struct ParallelDeflateOptions {
     // Input bytes per piece, 1 to ParallelDeflater::kMaxPieceBytes.
-    std::size_t pieceBytes = std::size_t{1} << 20;
+    std::size_t pieceBytes = std::size_t{512} << 10;
     // Pieces out at once; 0 means the pool's threads plus two, enough to keep
     // every thread busy while the oldest piece is written.
     std::size_t maxPieces = 0;
