@@ -4,7 +4,7 @@
 //                 SELECT *,LEFT(right(AD_NUMERO,16),6) as X_NUMERO FROM QZT_SAD where AD_CNPJ=... AND AD_DATA=...
 //               for months of 10,000, 40,000 and 100,000 realistic documents, each on a freshly
 //               started server: time, reply and XML megabytes per second, and the server's peak
-//               resident memory (VmHWM); then four clients at once on the 40,000 month.
+//               resident memory (VmHWM); then four and eight clients at once on the 40,000 month.
 //   CountQuery  count statements per second (one and eight clients), a benchmark of its own.
 //
 // The month databases take a while to generate; they are kept in the build folder
@@ -172,6 +172,7 @@ int main(int argc, char** argv) {
     std::printf("The document statement, one client, three runs per month, each month on a new server:\n");
     for (int documents : {10000, 40000, 100000}) benchmarkMonth(documents);
     benchmarkParallelMonth(40000, 4);
+    benchmarkParallelMonth(40000, 8);
     countFixture();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,8 +1,11 @@
 // The payload chain on a generated month: 10,000 CF-e-like documents of about
 // 8 KB of XML each, varied like real ones (items, prices, keys, a signature and
-// the issuer's certificate). For zlib levels 1, 3 and 6, side by side: encode
-// (PayloadWriter) and decode (PayloadReader, fed in 64 KiB pieces) throughput
-// over the binary bytes, and the size of the Base64 text. Best of three runs.
+// the issuer's certificate). For zlib levels 1, 3, 6 and 9, side by side, the
+// sequential deflater and the parallel one (pieces of 512 KiB on a pool of 2,
+// 4 and 8 threads; pieces of 256 KiB and 1 MiB at level 6): encode (PayloadWriter)
+// and decode (PayloadReader, fed in 64 KiB pieces) throughput over the binary
+// bytes, and the size of the Base64 text. Best of three runs.
+#include "DeflatePool.h"
 #include "PayloadReader.h"
 #include "PayloadWriter.h"
 #include "WireCodec.h"
@@ -10,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -109,17 +113,28 @@ struct Figures {
     std::size_t binaryBytes = 0;
 };
 
-Figures measure(const wire::DataSet& ds, int level) {
+// Sequential when `pool` is null.
+std::unique_ptr<wire::PayloadWriter> writer(const wire::DataSet& ds, std::string& text, int level,
+                                            wire::DeflatePool* pool, std::size_t pieceBytes) {
+    auto sink = [&text](std::string_view piece) { text.append(piece); };
+    if (!pool) return std::make_unique<wire::PayloadWriter>(ds.columns, sink, level);
+    return std::make_unique<wire::PayloadWriter>(ds.columns, sink, level, *pool,
+                                                 wire::ParallelDeflater::Options{pieceBytes, 0});
+}
+
+Figures measure(const wire::DataSet& ds, int level, wire::DeflatePool* pool = nullptr,
+                std::size_t pieceBytes = wire::ParallelDeflater::kDefaultPieceBytes) {
     Figures figures;
     for (int run = 0; run < kRuns; ++run) {
         std::string text;
+        text.reserve(std::size_t{32} << 20);
         auto start = Clock::now();
-        wire::PayloadWriter writer(ds.columns, [&](std::string_view piece) { text.append(piece); }, level);
-        for (const wire::Row& row : ds.rows) writer.addRow(row);
-        writer.finish();
+        const auto payload = writer(ds, text, level, pool, pieceBytes);
+        for (const wire::Row& row : ds.rows) payload->addRow(row);
+        payload->finish();
         figures.encodeSeconds = std::min(figures.encodeSeconds, seconds(start));
         figures.textBytes = text.size();
-        figures.binaryBytes = writer.binaryBytes();
+        figures.binaryBytes = payload->binaryBytes();
 
         start = Clock::now();
         wire::PayloadReader reader;
@@ -139,14 +154,23 @@ int main() {
     const wire::DataSet ds = month(xmlBytes);
     std::printf("month: %d documents, %.1f MB of XML (%.0f bytes each)\n", kDocuments, xmlBytes / 1e6,
                 double(xmlBytes) / kDocuments);
-    std::printf("%-6s %12s %12s %14s %14s %8s\n", "level", "binary MB", "Base64 MB", "encode MB/s", "decode MB/s",
-                "ratio");
-    for (int level : {1, 3, 6}) {
-        const Figures f = measure(ds, level);
+    std::printf("%-6s %-22s %10s %10s %12s %12s %12s %8s\n", "level", "deflater", "binary MB", "Base64 MB",
+                "encode s", "encode MB/s", "decode MB/s", "ratio");
+    const auto print = [](int level, const std::string& deflater, const Figures& f) {
         const double mb = f.binaryBytes / 1e6;
-        std::printf("%-6d %12.1f %12.1f %14.0f %14.0f %8.3f\n", level, mb, f.textBytes / 1e6, mb / f.encodeSeconds,
-                    mb / f.decodeSeconds, double(f.textBytes) / f.binaryBytes);
+        std::printf("%-6d %-22s %10.1f %10.2f %12.3f %12.0f %12.0f %8.4f\n", level, deflater.c_str(), mb,
+                    f.textBytes / 1e6, f.encodeSeconds, mb / f.encodeSeconds, mb / f.decodeSeconds,
+                    double(f.textBytes) / f.binaryBytes);
+        std::fflush(stdout);
+    };
+    wire::DeflatePool pools[] = {wire::DeflatePool(2), wire::DeflatePool(4), wire::DeflatePool(8)};
+    for (int level : {1, 3, 6, 9}) {
+        print(level, "sequential", measure(ds, level));
+        for (auto& pool : pools)
+            print(level, "parallel " + std::to_string(pool.threads()) + " x 512 KiB", measure(ds, level, &pool));
     }
+    for (std::size_t kib : {256, 1024})
+        print(6, "parallel 4 x " + std::to_string(kib) + " KiB", measure(ds, 6, &pools[1], kib << 10));
     std::printf("(MB/s over the binary bytes; ratio = Base64 text / binary)\n");
     return 0;
 }

@@ -5,6 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <thread>
+
 namespace server {
 
 namespace {
@@ -31,7 +34,18 @@ const std::pair<std::string, std::string>& aroundPayload() {
     return parts;
 }
 
+// Shared by every reply of the process; its threads start with the first
+// reply larger than one piece.
+wire::DeflatePool& compressionPool() {
+    static wire::DeflatePool pool(PayloadStream::compressionThreads());
+    return pool;
+}
+
 }  // namespace
+
+std::size_t PayloadStream::compressionThreads() {
+    return std::max<std::size_t>(2, std::thread::hardware_concurrency() / 2);
+}
 
 PayloadStream::PayloadStream(ReplyWriter& reply) : reply_(reply) {}
 
@@ -47,7 +61,7 @@ void PayloadStream::send(std::string_view bytes) {
 
 void PayloadStream::start(const std::vector<wire::Column>& columns) {
     writer_ = std::make_unique<wire::PayloadWriter>(
-        columns, [this](std::string_view base64Text) { send(base64Text); }, kCompressionLevel);
+        columns, [this](std::string_view base64Text) { send(base64Text); }, kCompressionLevel, compressionPool());
     started_ = true;
     reply_.begin(200);
     send(prefix());

@@ -7,6 +7,7 @@
 #include "ReplyWriter.h"
 #include "RowSink.h"
 
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 
@@ -20,14 +21,22 @@ public:
 
 class PayloadStream : public RowSink {
 public:
-    // zlib level of the payload. Measured on a realistic month (10,000
-    // documents, 94 MB binary): level 1 gives 21.0 MB of reply in 0.48 s,
-    // level 3 19.6 MB in 0.48 s, level 4 17.3 MB in 0.62 s, level 6 16.0 MB in
-    // 0.71 s. The reply streams while it is encoded, so a download is bound by
-    // the slower of encoder and link; level 6 still makes 23 MB/s (180 Mbit/s)
-    // of reply, above the links the clients reach the cloud with, where the
-    // smallest reply is the fastest download.
+    // zlib level of the payload, deflated in pieces of 512 KiB on the shared
+    // compression threads (wire::ParallelDeflater). Measured on a generated
+    // month (10,000 documents, 94.7 MB binary; bench_wire), sequential ->
+    // on 4 threads: level 1 28.3 MB of Base64 in 0.57 s -> 0.15-0.18 s,
+    // level 3 27.1 MB 0.60 s -> 0.17-0.18 s, level 6 23.3 MB 1.11 s ->
+    // 0.31-0.40 s, level 9 23.0 MB 1.54 s -> 0.41-0.47 s; the pieces cost
+    // under 0.1 % of size. The reply streams while it is encoded, and the
+    // client reads about 400 MB/s of binary: on 4 threads level 6 comes near
+    // that (bench_server: the 10,000-document month in 0.2 s instead of
+    // 0.96 s) with the smallest reply short of level 9, whose 1.4 % less
+    // costs a third more time. Level 1 would be 21 % more bytes on every link.
     static constexpr int kCompressionLevel = 6;
+    // Threads that deflate the pieces of every reply together: half the
+    // cores (at least two), so that replies compress 3-4 times faster while
+    // the queries, the I/O threads and other replies keep the other half.
+    static std::size_t compressionThreads();
 
     explicit PayloadStream(ReplyWriter& reply);
     ~PayloadStream() override;

@@ -5,16 +5,23 @@
 #include "ZlibDeflater.h"
 
 #include <string>
+#include <variant>
 
 namespace wire {
 
 // Rows go into the binary encoder's open block; each closed block goes through
-// the deflater (no flush, so the stream is the same as one deflate of the
-// whole) and the Base64 of its output to the sink.
+// the deflater (sequential: no flush, so the stream is the same as one deflate
+// of the whole; parallel: pieces on the pool's threads) and the Base64 of its
+// output to the sink.
 class PayloadWriter::Impl {
 public:
     Impl(std::vector<Column> columns, Sink sink, int level)
-        : binary(std::move(columns)), deflater(level), sink(std::move(sink)) {}
+        : binary(std::move(columns)), deflater(std::in_place_type<ZlibDeflater>, level), sink(std::move(sink)) {}
+
+    Impl(std::vector<Column> columns, Sink sink, int level, DeflatePool& pool, ParallelDeflater::Options options)
+        : binary(std::move(columns)),
+          deflater(std::in_place_type<ParallelDeflater>, level, pool, options),
+          sink(std::move(sink)) {}
 
     void addRow(const Row& row) {
         usable();
@@ -29,7 +36,8 @@ public:
         binary.finish();
         sendBinary();
         guarded([&] {
-            deflater.finish([&](std::string_view compressed) { send(compressed); });
+            std::visit([&](auto& zlib) { zlib.finish([&](std::string_view compressed) { send(compressed); }); },
+                       deflater);
             text.clear();
             base64.finish(text);
             if (!text.empty()) sink(text);
@@ -38,7 +46,7 @@ public:
     }
 
     DataSetEncoder binary;
-    ZlibDeflater deflater;
+    std::variant<ZlibDeflater, ParallelDeflater> deflater;
     Base64Encoder base64;
     Sink sink;
     std::string text;
@@ -53,7 +61,9 @@ private:
 
     void sendBinary() {
         guarded([&] {
-            deflater.feed(binary.output(), [&](std::string_view compressed) { send(compressed); });
+            std::visit(
+                [&](auto& zlib) { zlib.feed(binary.output(), [&](std::string_view compressed) { send(compressed); }); },
+                deflater);
             binary.clearOutput();
         });
     }
@@ -79,6 +89,10 @@ private:
 
 PayloadWriter::PayloadWriter(std::vector<Column> columns, Sink sink, int level)
     : impl_(std::make_unique<Impl>(std::move(columns), std::move(sink), level)) {}
+
+PayloadWriter::PayloadWriter(std::vector<Column> columns, Sink sink, int level, DeflatePool& pool,
+                             ParallelDeflater::Options options)
+    : impl_(std::make_unique<Impl>(std::move(columns), std::move(sink), level, pool, options)) {}
 
 PayloadWriter::~PayloadWriter() = default;
 

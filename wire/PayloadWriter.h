@@ -5,6 +5,7 @@
 #pragma once
 
 #include "DataSet.h"
+#include "ParallelDeflater.h"
 
 #include <cstdint>
 #include <functional>
@@ -23,6 +24,11 @@ public:
     // Validates the columns like encodeBinary (throws WireError). `level` is the
     // zlib compression level (0-9, -1 for zlib's default).
     PayloadWriter(std::vector<Column> columns, Sink sink, int level = -1);
+    // The same, deflating on the threads of `pool` (ParallelDeflater): a
+    // payload of more than one piece becomes a different zlib stream than
+    // encodePayload's (same binary, about the same size); a smaller one is the same.
+    PayloadWriter(std::vector<Column> columns, Sink sink, int level, DeflatePool& pool,
+                  ParallelDeflater::Options options = {});
     ~PayloadWriter();
     PayloadWriter(const PayloadWriter&) = delete;
     PayloadWriter& operator=(const PayloadWriter&) = delete;

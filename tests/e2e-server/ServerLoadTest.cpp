@@ -203,8 +203,15 @@ TEST(ServerLoad, IdleAndSlowConnectionsDelayNoAnswer) {
             }
         });
     for (auto& thread : clients) thread.join();
+    // The server cuts a slow sender off 5 s after its first byte, however soon
+    // the busy clients were done: wait for that, within a bound.
     int timeouts = 0;
-    for (auto& sender : slow) timeouts += sender->timeouts();
+    for (;;) {
+        timeouts = 0;
+        for (auto& sender : slow) timeouts += sender->timeouts();
+        if (timeouts >= kSlowSenders || Clock::now() - start > kBusyTime + std::chrono::seconds(5)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     slow.clear();
 
     EXPECT_EQ(failed, 0);
