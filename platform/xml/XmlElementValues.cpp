@@ -63,11 +63,11 @@ private:
 
 XmlElementValues::XmlElementValues(const QStringList& names) : names_(names), values_(names.size()) {}
 
-bool XmlElementValues::ReadStream(const QByteArray& bytes) {
+bool XmlElementValues::ReadStream(const QByteArray& bytes, XmlStreamCompanion* companion) {
     std::vector<Values> values(names_.size());
     Collector collector(names_, values);
     QString error;
-    switch (SafeXmlParser::Stream(bytes, collector, error)) {
+    switch (SafeXmlParser::Stream(bytes, collector, error, companion)) {
     case SafeXmlParser::StreamResult::Parsed: values_ = std::move(values); return true;
     case SafeXmlParser::StreamResult::NeedsTree: return false;
     case SafeXmlParser::StreamResult::NotWellFormed: break;
