@@ -151,6 +151,10 @@ void TFmMain::CreateComponents() {
     mem_ArquivosXML_Relat = new TFDMemTable(QStringLiteral("mem_ArquivosXML_Relat"), this);
     mem_ArquivosXML_Relat->ResourceOptions.Persistent = true;
     mem_ArquivosXML_Relat->CachedUpdates = true;
+    // The document statement and the report statement bring the same stored
+    // documents: the two tables hold each document's bytes once.
+    mem_ArquivosXML_Relat->ShareBlobsWith(mem_ArquivosXML);
+    mem_ArquivosXML->ShareBlobsWith(mem_ArquivosXML_Relat);
     DefineReportFields();
 
     SaveDialog1 = new QFileDialog(this);

@@ -222,12 +222,29 @@ void TFDMemTable::applyOrderAndFilter() {
     setStorePredicate(std::move(predicate));
 }
 
+BlobPool TFDMemTable::partnerBlobs(const QString& columnName) {
+    BlobPool pool;
+    TFDMemTable* partner = blobPartner_.data();
+    if (partner == nullptr || partner == this || !partner->active_) return pool;
+    const int column = partner->columns_.IndexOf(columnName);
+    if (column < 0 || partner->columns_[column].DataType != ftBlob) return pool;
+    for (const std::unique_ptr<Row>& row : partner->store_.rows()) {
+        const QVariant& value = row->values[static_cast<size_t>(column)];
+        if (value.typeId() == QMetaType::QByteArray) pool.add(value.toByteArray());
+    }
+    return pool;
+}
+
 std::vector<RowValues> TFDMemTable::convertRows(const wire::DataSet& dataSet, const TFieldDefs& columns,
                                                 const std::vector<int>& targetColumns,
-                                                std::vector<wire::Row>* consumedRows) const {
+                                                std::vector<wire::Row>* consumedRows) {
     std::vector<RowValues> rows;
     rows.reserve(dataSet.rows.size());
     const size_t width = dataSet.columns.size();
+    // Per received blob column, the partner's blobs it may share.
+    std::vector<BlobPool> shared(width);
+    for (size_t c = 0; c < width; ++c)
+        if (columns[targetColumns[c]].DataType == ftBlob) shared[c] = partnerBlobs(columns[targetColumns[c]].Name);
     for (size_t r = 0; r < dataSet.rows.size(); ++r) {
         const wire::Row& received = dataSet.rows[r];
         if (received.size() != width)
@@ -238,6 +255,14 @@ std::vector<RowValues> TFDMemTable::convertRows(const wire::DataSet& dataSet, co
         RowValues values(static_cast<size_t>(columns.Count()));
         for (size_t c = 0; c < width; ++c) {
             const int target = targetColumns[c];
+            if (!shared[c].empty()) {
+                if (const auto* bytes = std::get_if<std::string>(&received[c])) {
+                    if (const QByteArray* held = shared[c].find(*bytes)) {
+                        values[static_cast<size_t>(target)] = *held;
+                        continue;
+                    }
+                }
+            }
             bool ok = false;
             values[static_cast<size_t>(target)] = storedValue(received[c], columns[target].DataType, ok);
             if (!ok)

@@ -252,3 +252,61 @@ TEST(MemTableLoad, ATakenDataSetLoadsAsACopyDoesAndIsLeftWithoutRows) {
     EXPECT_TRUE(refused.rows.empty()) << "freed also when refused";
     EXPECT_EQ(taken.RecordCount(), 4);
 }
+
+// A table that shares blobs with another holds an equal received document in
+// the other's bytes, and reads exactly as without sharing: values, order,
+// other columns, and later writes that touch one table only.
+TEST(MemTableLoad, BlobsEqualToAPartnersShareItsBytesAndReadAsTheirOwn) {
+    const auto documents = [](std::vector<std::string> xmls) {
+        std::vector<wire::Row> rows;
+        for (size_t i = 0; i < xmls.size(); ++i)
+            rows.push_back({str(std::to_string(i)), xmls[i].empty() ? null() : str(xmls[i])});
+        return dataSet({text("AD_NUMERO", 50), column("AD_XML", ColumnKind::Blob)}, std::move(rows));
+    };
+    const std::string a(5000, 'a'), b = "<CFe>\r\n\0b</CFe>" + std::string(3000, 'b');
+    std::string aAlmost = a;
+    aAlmost.back() = 'z';  // same size, same start: not equal
+
+    TFDMemTable first(QStringLiteral("mem_ArquivosXML")), second(QStringLiteral("mem_ArquivosXML_Relat"));
+    second.ShareBlobsWith(&first);
+    first.AppendData(documents({a, b, ""}));
+    second.AppendData(documents({b, aAlmost, a, "", "new"}));
+
+    const auto bytesAt = [](TFDMemTable& t, int recNo) {
+        t.First();
+        for (int i = 1; i < recNo; ++i) t.Next();
+        return t.FieldByName(QStringLiteral("AD_XML")).AsBytes();
+    };
+    const QByteArray firstA = bytesAt(first, 1), firstB = bytesAt(first, 2);
+    struct Expected {
+        int recNo;
+        std::string bytes;
+        const QByteArray* sharedWith;  // null: bytes of its own
+    };
+    const Expected expected[] = {{1, b, &firstB}, {2, aAlmost, nullptr}, {3, a, &firstA}, {4, "", nullptr},
+                                 {5, "new", nullptr}};
+    for (const Expected& e : expected) {
+        const QByteArray held = bytesAt(second, e.recNo);
+        EXPECT_EQ(held.toStdString(), e.bytes) << e.recNo;
+        if (e.sharedWith)
+            EXPECT_EQ(held.constData(), e.sharedWith->constData()) << e.recNo;
+        else if (!held.isEmpty())
+            EXPECT_NE(held.constData(), firstA.constData()) << e.recNo;
+    }
+    EXPECT_TRUE(bytesAt(second, 4).isNull() == bytesAt(first, 3).isNull());
+
+    // A write into one table leaves the other's value as it was.
+    second.First();
+    second.Edit();
+    second.FieldByName(QStringLiteral("AD_XML")).setAsString(QStringLiteral("changed"));
+    second.Post();
+    EXPECT_EQ(bytesAt(second, 1), QByteArray("changed"));
+    EXPECT_EQ(bytesAt(first, 2).toStdString(), b);
+
+    // Without a partner (or with a closed one) every value has bytes of its own.
+    TFDMemTable alone(QStringLiteral("alone"));
+    first.Close();
+    alone.ShareBlobsWith(&first);
+    alone.AppendData(documents({a}));
+    EXPECT_EQ(bytesAt(alone, 1).toStdString(), a);
+}
