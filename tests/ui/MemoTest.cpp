@@ -164,6 +164,16 @@ TEST(Memo, WholeTextCountsAndSavesAsItsSplitLines) {
     EXPECT_EQ(whole.Text(), lines.join(QStringLiteral("\r\n")));
     EXPECT_EQ(LinesOf(whole.Lines()), lines);
     EXPECT_EQ(lines, (QStringList{"a", "b", "c", "d", "", "", "e"}));
+
+    // Characters outside Latin-1 (one code unit, or a pair) are saved as '?'
+    // each, whether the text was split or not.
+    const QString wide = QStringLiteral("\u20AC\n") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("\xFF\r\n");
+    TMemo wholeWide, splitWide;
+    wholeWide.setText(wide);
+    splitWide.setText(wide);
+    LinesOf(splitWide.Lines());
+    EXPECT_EQ(Saved(wholeWide.Lines()), QByteArray("?\r\n??\xFF\r\n"));
+    EXPECT_EQ(Saved(splitWide.Lines()), Saved(wholeWide.Lines()));
 }
 
 TEST(Memo, EveryByteComesBackAsStored) {
