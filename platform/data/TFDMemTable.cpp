@@ -245,6 +245,15 @@ std::vector<RowValues> TFDMemTable::convertRows(const wire::DataSet& dataSet, co
     std::vector<BlobPool> shared(width);
     for (size_t c = 0; c < width; ++c)
         if (columns[targetColumns[c]].DataType == ftBlob) shared[c] = partnerBlobs(columns[targetColumns[c]].Name);
+    // Per text column, the last text received and its stored value: a text
+    // equal to the one above it (one company's CNPJ, one month, one series)
+    // shares that value instead of being converted and held again.
+    struct LastText {
+        bool known = false;
+        std::string received;
+        QVariant stored;
+    };
+    std::vector<LastText> last(width);
     for (size_t r = 0; r < dataSet.rows.size(); ++r) {
         const wire::Row& received = dataSet.rows[r];
         if (received.size() != width)
@@ -263,6 +272,11 @@ std::vector<RowValues> TFDMemTable::convertRows(const wire::DataSet& dataSet, co
                     }
                 }
             }
+            const auto* text = IsTextType(columns[target].DataType) ? std::get_if<std::string>(&received[c]) : nullptr;
+            if (text && last[c].known && last[c].received == *text) {
+                values[static_cast<size_t>(target)] = last[c].stored;
+                continue;
+            }
             bool ok = false;
             values[static_cast<size_t>(target)] = storedValue(received[c], columns[target].DataType, ok);
             if (!ok)
@@ -270,6 +284,11 @@ std::vector<RowValues> TFDMemTable::convertRows(const wire::DataSet& dataSet, co
                          .arg(columns[target].Name)
                          .arg(r + 1)
                          .arg(QLatin1String(FieldTypeName(columns[target].DataType))));
+            if (text) {
+                last[c].known = true;
+                last[c].received.assign(*text);
+                last[c].stored = values[static_cast<size_t>(target)];
+            }
         }
         rows.push_back(std::move(values));
         if (consumedRows) wire::Row().swap((*consumedRows)[r]);  // its values now live in the table's row

@@ -310,3 +310,34 @@ TEST(MemTableLoad, BlobsEqualToAPartnersShareItsBytesAndReadAsTheirOwn) {
     alone.AppendData(documents({a}));
     EXPECT_EQ(bytesAt(alone, 1).toStdString(), a);
 }
+
+// Rows that repeat a text (one company, one month) read it as received, and a
+// change to it in one row leaves the others as they were.
+TEST(MemTableLoad, RepeatedTextsReadAsReceivedAndChangePerRow) {
+    TFDMemTable table(QStringLiteral("mem_ArquivosXML"));
+    table.AppendData(dataSet({text("AD_CNPJ", 14, true), text("AD_DATA", 10), text("M00_FANT", 60)},
+                             {{str("11111111000111"), str("2611"), str("Padaria S\xC3\xA3o Jo\xC3\xA3o")},
+                              {str("11111111000111"), str("2611"), str("Padaria S\xC3\xA3o Jo\xC3\xA3o")},
+                              {str("22222222000122"), str("2611"), null()},
+                              {str("22222222000122"), str("2612"), str("")},
+                              {str("11111111000111"), str("2612"), str("")}}));
+    EXPECT_EQ(valuesOf(table, "AD_CNPJ"), (QStringList{"11111111000111", "11111111000111", "22222222000122",
+                                                       "22222222000122", "11111111000111"}));
+    EXPECT_EQ(valuesOf(table, "AD_DATA"), (QStringList{"2611", "2611", "2611", "2612", "2612"}));
+    EXPECT_EQ(valuesOf(table, "M00_FANT"),
+              (QStringList{QStringLiteral("Padaria São João"), QStringLiteral("Padaria São João"), "", "", ""}));
+    table.First();
+    table.Next();
+    EXPECT_FALSE(table.FieldByName(QStringLiteral("M00_FANT")).IsNull());
+    table.Next();
+    EXPECT_TRUE(table.FieldByName(QStringLiteral("M00_FANT")).IsNull());
+    table.Next();
+    EXPECT_FALSE(table.FieldByName(QStringLiteral("M00_FANT")).IsNull());
+
+    table.First();
+    table.Edit();
+    table.FieldByName(QStringLiteral("AD_CNPJ")).setAsString(QStringLiteral("99999999000199"));
+    table.Post();
+    EXPECT_EQ(valuesOf(table, "AD_CNPJ"), (QStringList{"99999999000199", "11111111000111", "22222222000122",
+                                                       "22222222000122", "11111111000111"}));
+}
