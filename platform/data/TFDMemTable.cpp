@@ -7,7 +7,14 @@
 
 #include "MemTableJson.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
+// Rows from which a consumed data set counts as large.
+constexpr size_t kLargeDataSetRows = 1000;
+
 // Kinds whose values are stored alike and may stand for each other.
 int typeFamily(TFieldType type) {
     if (IsIntegerType(type)) return 1;
@@ -302,10 +309,18 @@ void TFDMemTable::AppendData(wire::DataSet&& dataSet, bool /*endOfData*/) { appe
 
 void TFDMemTable::appendData(const wire::DataSet& dataSet, std::vector<wire::Row>* consumedRows) {
     // Whatever happens, rows handed over to be consumed do not outlive the call.
+    // The memory of a large data set, freed row by row among the table's new
+    // values, is handed back to the system: it lies in holes that the next
+    // large allocations could not use.
     struct Release {
         std::vector<wire::Row>* rows;
         ~Release() {
-            if (rows) std::vector<wire::Row>().swap(*rows);
+            if (!rows) return;
+            const bool large = rows->size() >= kLargeDataSetRows;
+            std::vector<wire::Row>().swap(*rows);
+#ifdef __GLIBC__
+            if (large) malloc_trim(0);
+#endif
         }
     } release{consumedRows};
     // Received definitions, with a repeated name made unique as name_1, name_2, ...
