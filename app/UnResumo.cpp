@@ -225,7 +225,7 @@ void TFmResumo::LerXml(const QString& _sArquivo, XmlStreamCompanion* _Acompanhan
     // Memo1 holds the file's lines, as loading it from the file gives them.
     const QByteArray _Bytes = LerArquivo(_sArquivo);
     Memo1->Lines().setText(QString::fromLatin1(_Bytes));
-    if (Memo1->Lines().Count() == 0) return;  // an empty file: nothing to read, no failure
+    if (Memo1->Lines().IsEmpty()) return;  // an empty file: nothing to read, no failure
     const QString _sNomeDoXML = NomeSemPastaNemExtensao(_sArquivo);
     if (_sNomeDoXML.contains(QLatin1String("CFeC")))
         LerCancelamento(_sArquivo, _Bytes);

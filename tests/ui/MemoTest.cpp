@@ -67,6 +67,7 @@ TEST(MemoLines, BehaveLikeAStringList) {
         for (std::size_t i = 0; i < steps.size(); ++i) {
             steps[i](reference);
             steps[i](memo.Lines());
+            ASSERT_EQ(memo.Lines().IsEmpty(), reference.Count() == 0) << name << ", step " << i;
             ASSERT_EQ(LinesOf(memo.Lines()), LinesOf(reference)) << name << ", step " << i;
             ASSERT_EQ(memo.Lines().Text(), reference.Text()) << name << ", step " << i;
             ASSERT_EQ(Saved(memo.Lines()), Saved(reference)) << name << ", step " << i;
@@ -144,6 +145,7 @@ TEST(Memo, TextSavedThroughTheLines) {
     for (const Case& c : cases) {
         TMemo memo;
         memo.setText(QString::fromLatin1(c.text));
+        EXPECT_EQ(memo.Lines().IsEmpty(), c.lines == 0) << c.what;
         EXPECT_EQ(memo.Lines().Count(), c.lines) << c.what;
         EXPECT_EQ(Saved(memo.Lines()), c.file) << c.what;
         EXPECT_EQ(memo.Text().toLatin1(), c.file) << c.what;
