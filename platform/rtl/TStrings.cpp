@@ -91,7 +91,7 @@ QString TStrings::JoinedLines() const {
 }
 
 void TStrings::SaveToFile(const QString& fileName) const {
-    const QByteArray bytes = JoinedLinesLatin1();
+    const QByteArray bytes = JoinedLines().toLatin1();
     // Unbuffered, so that every write reaches the system and a failure is
     // known at the write that hit it.
     QFile file(fileName);

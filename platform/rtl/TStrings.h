@@ -64,9 +64,6 @@ public:
     QString Text() const;
     // The lines joined by CR LF, with no break after the last line.
     virtual QString JoinedLines() const;
-    // The same as Latin-1 bytes (characters outside it become '?'), as
-    // SaveToFile writes them.
-    virtual QByteArray JoinedLinesLatin1() const { return JoinedLines().toLatin1(); }
     // Replaces the lines with those of `text`, split at CR LF, a lone CR or a
     // lone LF; a break at the very end does not start another line.
     virtual void setText(const QString& text);

@@ -88,33 +88,6 @@ QString ParagraphsJoined(const QString& line) {
     return joined;
 }
 
-// ParagraphsJoined(line).toLatin1() in one pass, without the joined text.
-QByteArray ParagraphsJoinedLatin1(const QString& line) {
-    const char16_t* const text = reinterpret_cast<const char16_t*>(line.constData());
-    const qsizetype n = line.size();
-    qsizetype breaks = 0;  // breaks that are not already a CR LF pair
-    for (qsizetype i = 0; i < n; ++i) {
-        if (!IsParagraphBreak(text[i])) continue;
-        if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-            ++i;
-        else
-            ++breaks;
-    }
-    QByteArray bytes(n + breaks, Qt::Uninitialized);
-    char* out = bytes.data();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i];
-        if (!IsParagraphBreak(c)) {
-            *out++ = c < 0x100 ? static_cast<char>(c) : '?';
-            continue;
-        }
-        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
-        *out++ = '\r';
-        *out++ = '\n';
-    }
-    return bytes;
-}
-
 QStringList Paragraphs(const QString& line) {
     QStringList paragraphs;
     AppendParagraphs(paragraphs, line);
@@ -320,10 +293,5 @@ QString TMemoLines::JoinedText() const {
 }
 
 QString TMemoLines::JoinedLines() const { return JoinedText(); }
-
-QByteArray TMemoLines::JoinedLinesLatin1() const {
-    if (wholePending_ && !linesStale_) return ParagraphsJoinedLatin1(whole_);
-    return JoinedText().toLatin1();
-}
 
 void TMemoLines::SetUpdateState(bool updating) { editor_.setUpdatesEnabled(!updating); }

@@ -45,8 +45,6 @@ public:
     // The lines joined by CR LF, with no break after the last line.
     QString JoinedText() const;
     QString JoinedLines() const override;
-    // A memo used as a work buffer writes its one text straight into bytes.
-    QByteArray JoinedLinesLatin1() const override;
 
     // Whether the memo's text can be seen: the memo is visible and some of it
     // lies inside its window.
