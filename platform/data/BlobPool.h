@@ -16,6 +16,7 @@ public:
     bool empty() const { return byHash_.empty(); }
 
 private:
+    static constexpr int kMaxCompared = 8;
     static std::size_t hashOf(std::string_view bytes);
 
     std::unordered_multimap<std::size_t, QByteArray> byHash_;

@@ -341,3 +341,35 @@ TEST(MemTableLoad, RepeatedTextsReadAsReceivedAndChangePerRow) {
     EXPECT_EQ(valuesOf(table, "AD_CNPJ"), (QStringList{"99999999000199", "11111111000111", "22222222000122",
                                                        "22222222000122", "11111111000111"}));
 }
+
+// Documents alike at their start, middle and end and of one size differ only
+// between: each still reads as received, shared only with its equal.
+TEST(MemTableLoad, BlobsAlikeButForTheirMiddlePartsShareOnlyWithTheirEqual) {
+    std::vector<std::string> xmls;
+    for (int i = 0; i < 20; ++i) {
+        std::string xml(4000, 'x');
+        xml.replace(700, 6, std::to_string(100000 + i));  // a key between the sampled parts
+        xmls.push_back(xml);
+    }
+    const auto documents = [](const std::vector<std::string>& values) {
+        std::vector<wire::Row> rows;
+        for (const std::string& v : values) rows.push_back({str(v)});
+        return dataSet({column("AD_XML", ColumnKind::Blob)}, std::move(rows));
+    };
+    TFDMemTable first(QStringLiteral("first")), second(QStringLiteral("second"));
+    second.ShareBlobsWith(&first);
+    first.AppendData(documents(xmls));
+    std::vector<std::string> reversed(xmls.rbegin(), xmls.rend());
+    second.AppendData(documents(reversed));
+    int shared = 0;
+    first.First();
+    second.Last();
+    for (int i = 0; i < 20; ++i, first.Next(), second.Prior()) {
+        const QByteArray a = first.FieldByName(QStringLiteral("AD_XML")).AsBytes();
+        const QByteArray b = second.FieldByName(QStringLiteral("AD_XML")).AsBytes();
+        ASSERT_EQ(b.toStdString(), xmls[static_cast<size_t>(i)]) << i;
+        EXPECT_EQ(a, b) << i;
+        shared += a.constData() == b.constData();
+    }
+    EXPECT_GT(shared, 0);  // the first few alike are compared, and found
+}
