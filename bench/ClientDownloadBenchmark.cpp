@@ -26,6 +26,7 @@
 #include <libxml/parser.h>
 #include <malloc.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "ServerProcess.h"
@@ -171,6 +172,14 @@ CheckResult CheckFiles(const std::string& database, const QString& cnpj, const Q
     return result;
 }
 
+// Processor time this process has used so far (user and system), in seconds.
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // Peak resident memory of this process in bytes (VmHWM), 0 when unknown.
 long long PeakResidentBytes() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -249,11 +258,13 @@ int main(int argc, char* argv[]) {
     FmMain->ListView_empresa->setItemIndex(best);
     ResetPeakResident();
     const long long residentBefore = PeakResidentBytes();
+    const double cpuBefore = ProcessCpuSeconds();
     clock.restart();
     // Entered as the program enters its handlers: a failure shows its message (printed here).
     Application->Dispatch(
         [&] { FmMain->ListView_EmpresaItemClickEx(FmMain->ListView_empresa, best, QPointF(), &button); });
     const double seconds = clock.nsecsElapsed() / 1e9;
+    const double clientCpu = ProcessCpuSeconds() - cpuBefore;
     const long long peak = PeakResidentBytes();
 
     qint64 bytes = 0;
@@ -262,6 +273,9 @@ int main(int argc, char* argv[]) {
     std::printf("download: %lld files, %.2f MB in %.2f s: %.0f documents/s, %.2f MB/s\n",
                 static_cast<long long>(files.size()), bytes / 1e6, seconds, files.size() / seconds,
                 bytes / 1e6 / seconds);
+    // The rest of the time the client waits for the server (a separate process).
+    std::printf("client CPU during the download: %.2f s (user + system), %.2f s waiting\n", clientCpu,
+                seconds > clientCpu ? seconds - clientCpu : 0.0);
 
     QTemporaryDir floorFolder;
     const QString cnpj = FmMain->ListView_empresa->Items()[best].Data(QStringLiteral("Text2"));
