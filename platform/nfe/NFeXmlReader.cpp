@@ -140,9 +140,16 @@ bool NFeXmlReader::HasClosingNFeTag(const QByteArray& bytes) {
     const char* const data = bytes.constData();
     const qsizetype n = bytes.size();
     const auto inName = [](char c) { return c != '>' && c != '<' && static_cast<unsigned char>(c) > ' '; };
+    // Each "N" found by memchr (few in a document) is checked for "Fe" after it.
     const auto find = [&](qsizetype from) -> qsizetype {
-        const void* hit = from + 3 <= n ? memmem(data + from, static_cast<size_t>(n - from), "NFe", 3) : nullptr;
-        return hit == nullptr ? -1 : static_cast<const char*>(hit) - data;
+        while (from + 3 <= n) {
+            const void* hit = std::memchr(data + from, 'N', static_cast<size_t>(n - from - 2));
+            if (hit == nullptr) return -1;
+            const qsizetype at = static_cast<const char*>(hit) - data;
+            if (data[at + 1] == 'F' && data[at + 2] == 'e') return at;
+            from = at + 1;
+        }
+        return -1;
     };
     for (qsizetype at = find(0); at >= 0; at = find(at + 1)) {
         qsizetype end = at + 3;
