@@ -15,6 +15,7 @@
 #include "ClientClassesUnit1.h"
 #include "Dialogs.h"
 #include "DropShadow.h"
+#include "NFeStreamReading.h"
 #include "SysUtils.h"
 #include "TACBrNFe.h"
 #include "FormFonts.h"
@@ -150,6 +151,10 @@ void TFmMain::CreateComponents() {
     mem_ArquivosXML_Relat = new TFDMemTable(QStringLiteral("mem_ArquivosXML_Relat"), this);
     mem_ArquivosXML_Relat->ResourceOptions.Persistent = true;
     mem_ArquivosXML_Relat->CachedUpdates = true;
+    // The document statement and the report statement bring the same stored
+    // documents: the two tables hold each document's bytes once.
+    mem_ArquivosXML_Relat->ShareBlobsWith(mem_ArquivosXML);
+    mem_ArquivosXML->ShareBlobsWith(mem_ArquivosXML_Relat);
     DefineReportFields();
 
     SaveDialog1 = new QFileDialog(this);
@@ -610,13 +615,17 @@ void TFmMain::WriteDocuments(const QString& folder) {
         Memo1->setText(QString::fromLatin1(mem_ArquivosXML->FieldByName(QStringLiteral("AD_XML")).AsBytes()));
         bool _bSeguir = true;
         Memo1->Lines().SaveToFile(path);
+        // An NFC-e is read by both readers: the NF-e reading goes along the
+        // CF-e reader's parse of the file, and the component takes it when it
+        // finds the same text in the file.
+        const bool nfce = mem_ArquivosXML->FieldByName(QStringLiteral("AD_TIPO")).AsString() == QLatin1String("1");
+        NFeStreamReading nfeReading;
         try {
-            FmResumo->LerXml(path);
+            FmResumo->LerXml(path, nfce ? &nfeReading : nullptr);
         } catch (...) {
             _bSeguir = false;
         }
-        if (_bSeguir && mem_ArquivosXML->FieldByName(QStringLiteral("AD_TIPO")).AsString() == QLatin1String("1"))
-            ACBrNFe1->NotasFiscais.LoadFromFile(path, false);
+        if (_bSeguir && nfce) ACBrNFe1->NotasFiscais.LoadFromFile(path, false, &nfeReading);
         mem_ArquivosXML->Next();
         Application->ProcessMessages();
         ++_iQuantArqBaixados;

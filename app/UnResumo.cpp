@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "Dialogs.h"
 #include "SysUtils.h"
@@ -204,7 +205,8 @@ void TFmResumo::CarregarXml(const QString& _sArquivo, const QByteArray& _Bytes, 
     // from it; the document holds it and builds its tree only if asked.
     XMLDocument1.setActive(false);
     XMLDocument1.setFileName(_sArquivo);
-    if (_Valores.ReadStream(_Bytes)) {
+    XmlStreamCompanion* const _Acompanhante = std::exchange(acompanhante_, nullptr);
+    if (_Valores.ReadStream(_Bytes, _Acompanhante)) {
         XMLDocument1.ActivateParsedText(_Bytes);
         return;
     }
@@ -212,11 +214,18 @@ void TFmResumo::CarregarXml(const QString& _sArquivo, const QByteArray& _Bytes, 
     _Valores.ReadTree(XMLDocument1);
 }
 
-void TFmResumo::LerXml(const QString& _sArquivo) {
+void TFmResumo::LerXml(const QString& _sArquivo) { LerXml(_sArquivo, nullptr); }
+
+void TFmResumo::LerXml(const QString& _sArquivo, XmlStreamCompanion* _Acompanhante) {
+    struct Acompanhar {
+        XmlStreamCompanion*& slot;
+        ~Acompanhar() { slot = nullptr; }
+    } _Acompanhar{acompanhante_};
+    acompanhante_ = _Acompanhante;
     // Memo1 holds the file's lines, as loading it from the file gives them.
     const QByteArray _Bytes = LerArquivo(_sArquivo);
     Memo1->Lines().setText(QString::fromLatin1(_Bytes));
-    if (Memo1->Lines().Count() == 0) return;  // an empty file: nothing to read, no failure
+    if (Memo1->Lines().IsEmpty()) return;  // an empty file: nothing to read, no failure
     const QString _sNomeDoXML = NomeSemPastaNemExtensao(_sArquivo);
     if (_sNomeDoXML.contains(QLatin1String("CFeC")))
         LerCancelamento(_sArquivo, _Bytes);

@@ -58,6 +58,9 @@ public:
     // tables. Raises when the file cannot be read or is not a valid CF-e
     // (see the source for the exact rules); rows posted before stay.
     void LerXml(const QString& _sArquivo);
+    // The same, with `_Acompanhante` reading the file's text along in the one
+    // parse of it (null: none); it is told how that parse ended.
+    void LerXml(const QString& _sArquivo, XmlStreamCompanion* _Acompanhante);
 
     // --- event handlers ------------------------------------------------------
     // Builds the summary of the two tables below the current text of Memo2.
@@ -90,6 +93,9 @@ private:
     void ApagarItens(const QString& _sNumero);
     void CarregarXml(const QString& _sArquivo, const QByteArray& _Bytes, XmlElementValues& _Valores);
     QString TextoDaTag(const XmlElementValues& _Valores, const QString& _sTag) const;
+
+    // The reader along the parse of the file LerXml is reading; used once.
+    XmlStreamCompanion* acompanhante_ = nullptr;
 
     // Steps of the summary build (FormShow).
     void AvisarProgresso();

@@ -7,6 +7,10 @@
 // read straight from the SQLite file, written one file each and parsed once by
 // libxml2. The ratio download / floor is the figure to watch; so is the
 // client's peak resident memory beside the month's XML bytes.
+//
+// Last, every written file is checked against its stored blob with the file
+// rule applied (every line break as CR LF, no lone break at the end, no NUL),
+// and the count checked and every mismatch are printed.
 //   bench_client_download [documents-per-month]   (default 2000)
 #include <QApplication>
 #include <QDir>
@@ -22,6 +26,7 @@
 #include <libxml/parser.h>
 #include <malloc.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "ServerProcess.h"
@@ -91,6 +96,88 @@ FloorResult MeasureFloor(const std::string& database, const QString& cnpj, const
     sqlite3_close(db);
     result.seconds = clock.nsecsElapsed() / 1e9;
     return result;
+}
+
+// The file the download must write for a stored document: NUL bytes dropped,
+// a lone CR or LF that ends it dropped (a CR LF that ends it stays), then
+// every line break (CR LF, lone CR, lone LF) written as CR LF.
+QByteArray ExpectedFile(const char* stored, int size) {
+    QByteArray text;
+    text.reserve(size);
+    for (int i = 0; i < size; ++i)
+        if (stored[i] != '\0') text.append(stored[i]);
+    if (text.endsWith('\r') || (text.endsWith('\n') && !text.endsWith("\r\n"))) text.chop(1);
+    QByteArray out;
+    out.reserve(text.size() + text.size() / 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            out.append("\r\n");
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+struct CheckResult {
+    int checked = 0;
+    int mismatches = 0;
+    int missing = 0;
+};
+
+// Compares every stored document of the company's month with the file the
+// download wrote for it; prints the first mismatches.
+CheckResult CheckFiles(const std::string& database, const QString& cnpj, const QString& month,
+                       const QString& folder) {
+    CheckResult result;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        std::printf("check: cannot open %s\n", database.c_str());
+        sqlite3_close(db);
+        return result;
+    }
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT AD_NUMERO, AD_XML FROM QZT_SAD WHERE AD_CNPJ=?1 AND AD_DATA=?2", -1, &select,
+                       nullptr);
+    const QByteArray cnpjBytes = cnpj.toUtf8(), monthBytes = month.toUtf8();
+    sqlite3_bind_text(select, 1, cnpjBytes.constData(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(select, 2, monthBytes.constData(), -1, SQLITE_STATIC);
+    const QString prefix = folder + QLatin1Char('/');
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        const QString name =
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, 0))).trimmed() +
+            QStringLiteral(".XML");
+        const QByteArray expected = ExpectedFile(static_cast<const char*>(sqlite3_column_blob(select, 1)),
+                                                 sqlite3_column_bytes(select, 1));
+        QFile file(prefix + name);
+        ++result.checked;
+        if (!file.open(QIODevice::ReadOnly)) {
+            if (++result.missing <= 10) std::printf("check: %s was not written\n", qPrintable(name));
+            continue;
+        }
+        const QByteArray written = file.readAll();
+        if (written == expected) continue;
+        if (++result.mismatches <= 10) {
+            qsizetype at = 0;
+            while (at < written.size() && at < expected.size() && written[at] == expected[at]) ++at;
+            std::printf("check: %s differs from its stored document at byte %lld (%lld bytes written, %lld expected)\n",
+                        qPrintable(name), static_cast<long long>(at), static_cast<long long>(written.size()),
+                        static_cast<long long>(expected.size()));
+        }
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    return result;
+}
+
+// Processor time this process has used so far (user and system), in seconds.
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // Peak resident memory of this process in bytes (VmHWM), 0 when unknown.
@@ -171,11 +258,13 @@ int main(int argc, char* argv[]) {
     FmMain->ListView_empresa->setItemIndex(best);
     ResetPeakResident();
     const long long residentBefore = PeakResidentBytes();
+    const double cpuBefore = ProcessCpuSeconds();
     clock.restart();
     // Entered as the program enters its handlers: a failure shows its message (printed here).
     Application->Dispatch(
         [&] { FmMain->ListView_EmpresaItemClickEx(FmMain->ListView_empresa, best, QPointF(), &button); });
     const double seconds = clock.nsecsElapsed() / 1e9;
+    const double clientCpu = ProcessCpuSeconds() - cpuBefore;
     const long long peak = PeakResidentBytes();
 
     qint64 bytes = 0;
@@ -184,6 +273,9 @@ int main(int argc, char* argv[]) {
     std::printf("download: %lld files, %.2f MB in %.2f s: %.0f documents/s, %.2f MB/s\n",
                 static_cast<long long>(files.size()), bytes / 1e6, seconds, files.size() / seconds,
                 bytes / 1e6 / seconds);
+    // The rest of the time the client waits for the server (a separate process).
+    std::printf("client CPU during the download: %.2f s (user + system), %.2f s waiting\n", clientCpu,
+                seconds > clientCpu ? seconds - clientCpu : 0.0);
 
     QTemporaryDir floorFolder;
     const QString cnpj = FmMain->ListView_empresa->Items()[best].Data(QStringLiteral("Text2"));
@@ -197,6 +289,13 @@ int main(int argc, char* argv[]) {
     std::printf("client peak RSS (VmHWM): %.1f MB (%.1f MB at the click) for %.1f MB of XML: %.2f x XML; "
                 "target below 2.2 x XML + 150 MB = %.1f MB\n",
                 peak / 1e6, residentBefore / 1e6, xmlMB, xmlMB > 0 ? peak / 1e6 / xmlMB : 0.0, 2.2 * xmlMB + 150);
+    const CheckResult check =
+        CheckFiles(server.databasePath(), cnpj, month, FmMain->SaveDialog1->selectedFiles().value(0));
+    std::printf("files checked against the stored documents (CR LF, no final line break): %d checked, %d byte-exact, "
+                "%d differ, %d missing%s\n",
+                check.checked, check.checked - check.mismatches - check.missing, check.mismatches, check.missing,
+                files.size() != check.checked ? qPrintable(QStringLiteral("; %1 files in the folder").arg(files.size()))
+                                              : "");
     delete FmResumo;
     delete FmAtualizarSistema;
     delete FmNovaVersao;

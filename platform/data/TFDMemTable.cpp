@@ -7,7 +7,14 @@
 
 #include "MemTableJson.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
+// Rows from which a consumed data set counts as large.
+constexpr size_t kLargeDataSetRows = 1000;
+
 // Kinds whose values are stored alike and may stand for each other.
 int typeFamily(TFieldType type) {
     if (IsIntegerType(type)) return 1;
@@ -222,12 +229,38 @@ void TFDMemTable::applyOrderAndFilter() {
     setStorePredicate(std::move(predicate));
 }
 
+BlobPool TFDMemTable::partnerBlobs(const QString& columnName) {
+    BlobPool pool;
+    TFDMemTable* partner = blobPartner_.data();
+    if (partner == nullptr || partner == this || !partner->active_) return pool;
+    const int column = partner->columns_.IndexOf(columnName);
+    if (column < 0 || partner->columns_[column].DataType != ftBlob) return pool;
+    for (const std::unique_ptr<Row>& row : partner->store_.rows()) {
+        const QVariant& value = row->values[static_cast<size_t>(column)];
+        if (value.typeId() == QMetaType::QByteArray) pool.add(value.toByteArray());
+    }
+    return pool;
+}
+
 std::vector<RowValues> TFDMemTable::convertRows(const wire::DataSet& dataSet, const TFieldDefs& columns,
                                                 const std::vector<int>& targetColumns,
-                                                std::vector<wire::Row>* consumedRows) const {
+                                                std::vector<wire::Row>* consumedRows) {
     std::vector<RowValues> rows;
     rows.reserve(dataSet.rows.size());
     const size_t width = dataSet.columns.size();
+    // Per received blob column, the partner's blobs it may share.
+    std::vector<BlobPool> shared(width);
+    for (size_t c = 0; c < width; ++c)
+        if (columns[targetColumns[c]].DataType == ftBlob) shared[c] = partnerBlobs(columns[targetColumns[c]].Name);
+    // Per text column, the last text received and its stored value: a text
+    // equal to the one above it (one company's CNPJ, one month, one series)
+    // shares that value instead of being converted and held again.
+    struct LastText {
+        bool known = false;
+        std::string received;
+        QVariant stored;
+    };
+    std::vector<LastText> last(width);
     for (size_t r = 0; r < dataSet.rows.size(); ++r) {
         const wire::Row& received = dataSet.rows[r];
         if (received.size() != width)
@@ -238,6 +271,19 @@ std::vector<RowValues> TFDMemTable::convertRows(const wire::DataSet& dataSet, co
         RowValues values(static_cast<size_t>(columns.Count()));
         for (size_t c = 0; c < width; ++c) {
             const int target = targetColumns[c];
+            if (!shared[c].empty()) {
+                if (const auto* bytes = std::get_if<std::string>(&received[c])) {
+                    if (const QByteArray* held = shared[c].find(*bytes)) {
+                        values[static_cast<size_t>(target)] = *held;
+                        continue;
+                    }
+                }
+            }
+            const auto* text = IsTextType(columns[target].DataType) ? std::get_if<std::string>(&received[c]) : nullptr;
+            if (text && last[c].known && last[c].received == *text) {
+                values[static_cast<size_t>(target)] = last[c].stored;
+                continue;
+            }
             bool ok = false;
             values[static_cast<size_t>(target)] = storedValue(received[c], columns[target].DataType, ok);
             if (!ok)
@@ -245,6 +291,11 @@ std::vector<RowValues> TFDMemTable::convertRows(const wire::DataSet& dataSet, co
                          .arg(columns[target].Name)
                          .arg(r + 1)
                          .arg(QLatin1String(FieldTypeName(columns[target].DataType))));
+            if (text) {
+                last[c].known = true;
+                last[c].received.assign(*text);
+                last[c].stored = values[static_cast<size_t>(target)];
+            }
         }
         rows.push_back(std::move(values));
         if (consumedRows) wire::Row().swap((*consumedRows)[r]);  // its values now live in the table's row
@@ -258,10 +309,18 @@ void TFDMemTable::AppendData(wire::DataSet&& dataSet, bool /*endOfData*/) { appe
 
 void TFDMemTable::appendData(const wire::DataSet& dataSet, std::vector<wire::Row>* consumedRows) {
     // Whatever happens, rows handed over to be consumed do not outlive the call.
+    // The memory of a large data set, freed row by row among the table's new
+    // values, is handed back to the system: it lies in holes that the next
+    // large allocations could not use.
     struct Release {
         std::vector<wire::Row>* rows;
         ~Release() {
-            if (rows) std::vector<wire::Row>().swap(*rows);
+            if (!rows) return;
+            const bool large = rows->size() >= kLargeDataSetRows;
+            std::vector<wire::Row>().swap(*rows);
+#ifdef __GLIBC__
+            if (large) malloc_trim(0);
+#endif
         }
     } release{consumedRows};
     // Received definitions, with a repeated name made unique as name_1, name_2, ...

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -21,6 +22,7 @@
 
 #include "DataTypes.h"
 #include "EFDException.h"
+#include "BlobPool.h"
 #include "RowStore.h"
 #include "TField.h"
 #include "TFieldDefs.h"
@@ -83,6 +85,11 @@ public:
     // is converted, so a large data set never exists twice. The data set is left
     // without rows, also when the call raises.
     void AppendData(wire::DataSet&& dataSet, bool endOfData = true);
+    // Received blobs equal to a blob that `partner` holds in a blob column of
+    // the same name share its bytes instead of holding a copy (two tables
+    // loaded with the same documents hold them once). Nothing else changes:
+    // a value written later gets bytes of its own. Null: no partner.
+    void ShareBlobsWith(TFDMemTable* partner) { blobPartner_ = partner; }
     // Removes every row, also those the filter hides; an unposted row is dropped.
     void EmptyDataSet();
 
@@ -167,7 +174,9 @@ private:
     // With consumedRows (the data set's own rows) each row is freed once converted.
     std::vector<RowValues> convertRows(const wire::DataSet& dataSet, const TFieldDefs& columns,
                                        const std::vector<int>& targetColumns,
-                                       std::vector<wire::Row>* consumedRows) const;
+                                       std::vector<wire::Row>* consumedRows);
+    // The partner's blobs of the column named so, or an empty pool.
+    BlobPool partnerBlobs(const QString& columnName);
 
     void leaveEditing();
     Row* postEditing();
@@ -184,6 +193,7 @@ private:
     std::vector<std::unique_ptr<TField>> fields_;
     bool persistentFields_ = false;
     RowStore store_;
+    QPointer<TFDMemTable> blobPartner_;
 
     bool bof_ = true;
     bool eof_ = true;

@@ -2,12 +2,15 @@
 
 #include <libxml/tree.h>
 
+#include <cstring>
 #include <vector>
 
 #include <array>
 #include <optional>
 
 #include "ACBrNFeExceptions.h"
+#include "NFeCollector.h"
+#include "NFeStreamReading.h"
 #include "SafeXmlParser.h"
 #include "TNotasFiscais.h"
 #include "XmlStreamHandler.h"
@@ -50,11 +53,6 @@ QString childText(xmlNodePtr parent, const char* localName) {
     return child == nullptr ? QString() : directText(child);
 }
 
-// The elements of a product group that the model reads, in the order it reads them.
-constexpr std::array<const char*, 6> kProdFields = {"CFOP", "vProd", "vDesc", "vFrete", "vSeg", "vOutro"};
-
-// The texts of one product group's elements (null where one is missing).
-using ProdTexts = std::array<QString, kProdFields.size()>;
 
 // An amount element: zero when missing or not a number; a number beyond the
 // amount range is refused rather than silently counted as zero.
@@ -84,17 +82,6 @@ void readProd(xmlNodePtr prod, TProd& target) {
     readProd(texts, target);
 }
 
-// What one "NFe" element holds for the model, gathered while streaming.
-struct NFeTexts {
-    bool hasInfNFe = false;
-    std::optional<QString> id, versao;
-    struct Det {
-        bool hasProd = false;
-        ProdTexts prod;
-    };
-    std::vector<Det> dets;
-};
-
 // Fills `nfe` from the gathered texts exactly as readNFe does from the tree.
 void readNFe(const NFeTexts& texts, TNFe& nfe) {
     if (!texts.hasInfNFe) throw EACBrNFeException(QStringLiteral("Arquivo xml incorreto."));
@@ -107,90 +94,6 @@ void readNFe(const NFeTexts& texts, TNFe& nfe) {
         if (det.hasProd) readProd(det.prod, item.Prod);
     }
 }
-
-// Gathers, from the stream, what the tree walk reads: the outermost "NFe"
-// elements, the first "infNFe" child of each with its attributes "Id" and
-// "versao" (without namespace), its "det" children, the first "prod" child of
-// each and the first child of each listed name in it, with the text and CDATA
-// directly inside.
-class NFeCollector : public XmlStreamHandler {
-public:
-    std::vector<NFeTexts> documents;
-
-    void StartElement(const char* localName, const Attribute* attributes, int count) override {
-        const Role parent = open_.empty() ? Role::Other : open_.back().role;
-        Frame frame;
-        const QByteArrayView name(localName);
-        if (!insideNFe_ && name == "NFe") {
-            frame.role = Role::NFe;
-            insideNFe_ = true;
-            documents.emplace_back();
-        } else if (parent == Role::NFe && name == "infNFe" && !documents.back().hasInfNFe) {
-            frame.role = Role::InfNFe;
-            documents.back().hasInfNFe = true;
-            readAttributes(attributes, count, documents.back());
-        } else if (parent == Role::InfNFe && name == "det") {
-            frame.role = Role::Det;
-            documents.back().dets.emplace_back();
-        } else if (parent == Role::Det && name == "prod" && !documents.back().dets.back().hasProd) {
-            frame.role = Role::Prod;
-            documents.back().dets.back().hasProd = true;
-            seenFields_ = 0;
-        } else if (parent == Role::Prod) {
-            for (size_t i = 0; i < kProdFields.size(); ++i) {
-                if (name != kProdFields[i] || (seenFields_ & (1u << i))) continue;
-                seenFields_ |= 1u << i;
-                frame.role = Role::Field;
-                frame.field = static_cast<int>(i);
-                text_ = QByteArray();
-                break;
-            }
-        }
-        open_.push_back(frame);
-    }
-
-    void EndElement() override {
-        const Frame frame = open_.back();
-        open_.pop_back();
-        if (frame.role == Role::NFe) insideNFe_ = false;
-        if (frame.role == Role::Field)
-            documents.back().dets.back().prod[static_cast<size_t>(frame.field)] = QString::fromUtf8(text_);
-    }
-
-    void Node(NodeKind kind, QByteArrayView text) override {
-        if (open_.empty() || open_.back().role != Role::Field) return;
-        if (kind == NodeKind::Text || kind == NodeKind::CData) text_ += QByteArray(text.data(), text.size());
-    }
-
-    bool WantsText() const override { return !open_.empty() && open_.back().role == Role::Field; }
-    bool WantsTree() const override { return wantsTree_; }
-
-private:
-    enum class Role { Other, NFe, InfNFe, Det, Prod, Field };
-    struct Frame {
-        Role role = Role::Other;
-        int field = -1;
-    };
-
-    void readAttributes(const Attribute* attributes, int count, NFeTexts& nfe) {
-        for (int i = 0; i < count; ++i) {
-            const Attribute& a = attributes[i];
-            if (a.uri != nullptr) continue;
-            const QByteArrayView name(a.localName);
-            std::optional<QString>* target = name == "Id" ? &nfe.id : name == "versao" ? &nfe.versao : nullptr;
-            if (target == nullptr || *target) continue;
-            // A reference in an attribute value is resolved only in the tree.
-            if (a.value.contains('&')) wantsTree_ = true;
-            *target = a.value.isEmpty() ? QString() : QString::fromUtf8(a.value);  // as the tree's empty text
-        }
-    }
-
-    std::vector<Frame> open_;
-    bool insideNFe_ = false;
-    bool wantsTree_ = false;
-    unsigned seenFields_ = 0;  // fields of the current product group met so far
-    QByteArray text_;
-};
 
 // Fills `nfe` from an "NFe" element; what was read before a failure stays.
 void readNFe(xmlNodePtr element, TNFe& nfe) {
@@ -237,7 +140,18 @@ bool NFeXmlReader::HasClosingNFeTag(const QByteArray& bytes) {
     const char* const data = bytes.constData();
     const qsizetype n = bytes.size();
     const auto inName = [](char c) { return c != '>' && c != '<' && static_cast<unsigned char>(c) > ' '; };
-    for (qsizetype at = bytes.indexOf("NFe"); at >= 0; at = bytes.indexOf("NFe", at + 1)) {
+    // Each "N" found by memchr (few in a document) is checked for "Fe" after it.
+    const auto find = [&](qsizetype from) -> qsizetype {
+        while (from + 3 <= n) {
+            const void* hit = std::memchr(data + from, 'N', static_cast<size_t>(n - from - 2));
+            if (hit == nullptr) return -1;
+            const qsizetype at = static_cast<const char*>(hit) - data;
+            if (data[at + 1] == 'F' && data[at + 2] == 'e') return at;
+            from = at + 1;
+        }
+        return -1;
+    };
+    for (qsizetype at = find(0); at >= 0; at = find(at + 1)) {
         qsizetype end = at + 3;
         if (end < n && inName(data[end])) continue;  // the name goes on past "NFe"
         while (end < n && static_cast<unsigned char>(data[end]) <= ' ') ++end;
@@ -252,14 +166,19 @@ bool NFeXmlReader::HasClosingNFeTag(const QByteArray& bytes) {
     return false;
 }
 
-void NFeXmlReader::ReadDocuments(const QByteArray& bytes, const QString& sourceName, TNotasFiscais& list) {
+void NFeXmlReader::ReadDocuments(const QByteArray& bytes, const QString& sourceName, TNotasFiscais& list,
+                                 const NFeStreamReading* readAlong) {
     // Streamed when the text allows it; nothing is appended before the whole
-    // text has parsed.
+    // text has parsed. A reading done along another parse of this very text
+    // stands for the parse.
     NFeCollector collector;
     QString error;
-    switch (SafeXmlParser::Stream(bytes, collector, error)) {
+    const bool along = readAlong != nullptr && readAlong->Covers(bytes);
+    const SafeXmlParser::StreamResult result = along ? readAlong->Result() : SafeXmlParser::Stream(bytes, collector, error);
+    if (along) error = readAlong->ErrorMessage();
+    switch (result) {
     case SafeXmlParser::StreamResult::Parsed:
-        for (const NFeTexts& texts : collector.documents) {
+        for (const NFeTexts& texts : along ? readAlong->Documents() : collector.documents) {
             // Appended first, so a document that fails half-way stays in the list.
             NotaFiscal& nota = list.Add();
             readNFe(texts, nota.NFe);

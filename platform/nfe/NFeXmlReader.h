@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
+class NFeStreamReading;
 class TNotasFiscais;
 
 class NFeXmlReader {
@@ -14,7 +15,10 @@ public:
     // Parses the text and appends one document per outermost "NFe" element
     // (matched by local name) in document order. Raises as
     // TNotasFiscais::LoadFromFile says.
-    static void ReadDocuments(const QByteArray& bytes, const QString& sourceName, TNotasFiscais& list);
+    // `readAlong`, when it covers the text (NFeStreamReading::Covers), stands
+    // for the parse: the outcome is the same.
+    static void ReadDocuments(const QByteArray& bytes, const QString& sourceName, TNotasFiscais& list,
+                              const NFeStreamReading* readAlong = nullptr);
     // The same from the text's document tree; ReadDocuments streams the text
     // instead whenever the stream gives the same answers.
     static void ReadDocumentsFromTree(const QByteArray& bytes, const QString& sourceName, TNotasFiscais& list);

@@ -21,12 +21,16 @@ NotaFiscal& TNotasFiscais::Add() {
 }
 
 bool TNotasFiscais::LoadFromFile(const QString& CaminhoArquivo, bool AGerarNFe) {
+    return LoadFromFile(CaminhoArquivo, AGerarNFe, nullptr);
+}
+
+bool TNotasFiscais::LoadFromFile(const QString& CaminhoArquivo, bool AGerarNFe, const NFeStreamReading* readAlong) {
     (void)AGerarNFe;
     QFile file(CaminhoArquivo);
     if (!file.open(QIODevice::ReadOnly))
         throw EFileStreamError(
             QStringLiteral("Cannot open file \"%1\". %2").arg(CaminhoArquivo, file.errorString()));
     const QByteArray bytes = file.readAll();
-    if (NFeXmlReader::HasClosingNFeTag(bytes)) NFeXmlReader::ReadDocuments(bytes, CaminhoArquivo, *this);
+    if (NFeXmlReader::HasClosingNFeTag(bytes)) NFeXmlReader::ReadDocuments(bytes, CaminhoArquivo, *this, readAlong);
     return Count() > 0;
 }

@@ -7,6 +7,8 @@
 
 #include "NotaFiscal.h"
 
+class NFeStreamReading;
+
 class TNotasFiscais {
 public:
     // Empties the list; the documents are gone.
@@ -30,6 +32,10 @@ public:
     // `AGerarNFe` (regenerating the XML from the model) is not supported and
     // is ignored: the component only reads.
     bool LoadFromFile(const QString& CaminhoArquivo, bool AGerarNFe = false);
+    // The same, taking `readAlong` (the file's text read along another
+    // reader's parse of it) instead of parsing again when the file holds
+    // exactly the text it read.
+    bool LoadFromFile(const QString& CaminhoArquivo, bool AGerarNFe, const NFeStreamReading* readAlong);
 
 private:
     std::vector<std::unique_ptr<NotaFiscal>> items_;

@@ -19,6 +19,7 @@ PreparedPages ReportBuilder::build() {
     startPage();
     const ReportBand* master = findBand(ReportBand::Kind::MasterData);
     if (master) printRows(*master);
+    if (!pages_.empty()) pages_.back().objects.shrink_to_fit();
     return std::move(pages_);
 }
 
@@ -68,6 +69,9 @@ void ReportBuilder::printRows(const ReportBand& master) {
 }
 
 void ReportBuilder::startPage() {
+    // A finished page keeps no spare room: a report of thousands of pages
+    // would otherwise hold up to as much again unused.
+    if (!pages_.empty()) pages_.back().objects.shrink_to_fit();
     PreparedPage page;
     page.size = QSizeF(report_.page.pageWidth(), report_.page.pageHeight());
     pages_.push_back(std::move(page));

@@ -58,7 +58,7 @@ int paperSizeNumber(const QPageSize& size) {
 }  // namespace
 
 ReportPreviewDialog::ReportPreviewDialog(TfrxReport* report, QWidget* parent)
-    : QDialog(parent), report_(report), pages_(report->preparedPages()) {
+    : QDialog(parent), report_(report), pages_(report->sharedPreparedPages()) {
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(QStringLiteral("Visualizar"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -187,7 +187,7 @@ QWidget* ReportPreviewDialog::buildSidePanel() {
     thumbnails_->setIconSize(QSize(120, 170));
     thumbnailDelegate_ = new ThumbnailDelegate(
         [this](int row) {
-            return row < pageCount() ? ReportPainter::renderPage(pages_[row], kThumbnailDpi) : QImage();
+            return row < pageCount() ? ReportPainter::renderPage((*pages_)[row], kThumbnailDpi) : QImage();
         },
         thumbnails_);
     thumbnails_->setItemDelegate(thumbnailDelegate_);
@@ -208,13 +208,13 @@ QWidget* ReportPreviewDialog::buildSidePanel() {
 
 // Fills the page area, the thumbnails and the outline from pages_.
 void ReportPreviewDialog::showPages() {
-    canvas_->setPages(&pages_);
+    canvas_->setPages(pages_.get());
     thumbnails_->clear();
     thumbnailDelegate_->clear();
     outline_->clear();
     for (int i = 0; i < pageCount(); ++i) {
         // Rendered when first painted (ThumbnailDelegate); laid out from a blank of its size.
-        thumbnails_->addItem(new QListWidgetItem(thumbnailDelegate_->Placeholder(ReportPainter::renderedSize(pages_[i], kThumbnailDpi)),
+        thumbnails_->addItem(new QListWidgetItem(thumbnailDelegate_->Placeholder(ReportPainter::renderedSize((*pages_)[i], kThumbnailDpi)),
                                                  QString::number(i + 1)));
         auto* item = new QTreeWidgetItem(outline_, QStringList(QStringLiteral("Página %1").arg(i + 1)));
         item->setData(0, Qt::UserRole, i);
@@ -276,15 +276,15 @@ void ReportPreviewDialog::printPages(QPrinter& printer, int from, int to) const 
     to = std::min(to, pageCount() - 1);
     if (from > to) return;
     printer.setFullPage(true);
-    printer.setPageLayout(pageLayoutOf(pages_[from]));
+    printer.setPageLayout(pageLayoutOf((*pages_)[from]));
     QPainter painter;
     if (!painter.begin(&printer)) throw Exception(QStringLiteral("The printer could not be started"));
     for (int i = from; i <= to; ++i) {
         if (i > from) {
-            printer.setPageLayout(pageLayoutOf(pages_[i]));
+            printer.setPageLayout(pageLayoutOf((*pages_)[i]));
             printer.newPage();
         }
-        ReportPainter::paintPage(painter, pages_[i]);
+        ReportPainter::paintPage(painter, (*pages_)[i]);
     }
     painter.end();
 }
@@ -336,7 +336,7 @@ void ReportPreviewDialog::pageSetup() {
     try {
         report_->setPageSetup(setup);
         report_->PrepareReport(true);
-        pages_ = report_->preparedPages();
+        pages_ = report_->sharedPreparedPages();
         showPages();
     } catch (const Exception& e) {
         showError(e.Message());
@@ -344,11 +344,11 @@ void ReportPreviewDialog::pageSetup() {
 }
 
 void ReportPreviewDialog::saveToFile(const QString& fileName) const {
-    PreparedReportFile::save(pages_, fileName);
+    PreparedReportFile::save(*pages_, fileName);
 }
 
 void ReportPreviewDialog::openFile(const QString& fileName) {
-    pages_ = PreparedReportFile::load(fileName);
+    pages_ = std::make_shared<const PreparedPages>(PreparedReportFile::load(fileName));
     report_ = nullptr;  // the pages no longer come from the report
     showPages();
 }

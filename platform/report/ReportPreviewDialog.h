@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <memory>
 
 #include "PreparedPage.h"
 
@@ -31,8 +32,8 @@ public:
     explicit ReportPreviewDialog(TfrxReport* report, QWidget* parent = nullptr);
     ~ReportPreviewDialog() override;
 
-    const PreparedPages& pages() const { return pages_; }
-    int pageCount() const { return static_cast<int>(pages_.size()); }
+    const PreparedPages& pages() const { return *pages_; }
+    int pageCount() const { return static_cast<int>(pages_->size()); }
     int currentPage() const { return current_; }  // counted from 0
     void goToPage(int index);
     double zoom() const;
@@ -62,7 +63,8 @@ private:
     void showError(const QString& message);
 
     TfrxReport* report_;  // null once a file replaced the report's pages
-    PreparedPages pages_;
+    // Shared with the report that prepared them: a long report is not copied to be shown.
+    std::shared_ptr<const PreparedPages> pages_;
     int current_ = 0;
     bool navigating_ = false;
 

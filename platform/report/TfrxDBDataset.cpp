@@ -23,7 +23,7 @@ QString TfrxDBDataset::fieldNameOf(const QString& alias) const {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq < 0) {
             if (line == alias) return line;
-        } else if (line.mid(eq + 1) == alias) {
+        } else if (QStringView(line).mid(eq + 1) == alias) {  // compared in place: this runs per value printed
             return line.left(eq);
         }
     }

@@ -36,8 +36,13 @@ void TfrxReport::AddDataSet(TfrxDBDataset* DataSet) {
 void TfrxReport::PrepareReport(bool ClearLastReport) {
     if (!loaded_) throw Exception(QStringLiteral("The report has no template"));
     PreparedPages pages = ReportBuilder(template_, variables_, dataSets_).build();
-    if (ClearLastReport) pages_.clear();
-    for (PreparedPage& page : pages) pages_.push_back(std::move(page));
+    if (!ClearLastReport && !pages_->empty()) {
+        PreparedPages joined = *pages_;
+        for (PreparedPage& page : pages) joined.push_back(std::move(page));
+        pages = std::move(joined);
+    }
+    // A new list: a preview still showing the old pages keeps them.
+    pages_ = std::make_shared<const PreparedPages>(std::move(pages));
 }
 
 void TfrxReport::ShowReport(bool ClearLastReport) {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <vector>
 
 #include "PreparedPage.h"
@@ -41,7 +42,10 @@ public:
     // Shows the pages prepared last.
     void ShowPreparedReport();
 
-    const PreparedPages& preparedPages() const { return pages_; }
+    const PreparedPages& preparedPages() const { return *pages_; }
+    // The same pages, shared: whoever shows them keeps them as prepared, however
+    // the report prepares again, and without a copy of a long report.
+    std::shared_ptr<const PreparedPages> sharedPreparedPages() const { return pages_; }
     const ReportTemplate& reportTemplate() const { return template_; }
     // Paper, orientation and margins for the next preparation (the preview's page setup).
     void setPageSetup(const ReportPageSetup& page) { template_.page = page; }
@@ -51,5 +55,5 @@ private:
     bool loaded_ = false;
     TfrxVariables variables_;
     std::vector<TfrxDBDataset*> dataSets_;
-    PreparedPages pages_;
+    std::shared_ptr<const PreparedPages> pages_ = std::make_shared<const PreparedPages>();
 };

@@ -30,6 +30,8 @@ public:
     // Storage primitives. Indexes count from 0; an index outside the list
     // raises EStringListError.
     virtual int Count() const = 0;
+    // Count() == 0, answered without counting where a list can.
+    virtual bool IsEmpty() const { return Count() == 0; }
     virtual QString Strings(int index) const = 0;
     virtual void setString(int index, const QString& line) = 0;
     virtual void Insert(int index, const QString& line) = 0;  // index may equal Count()

@@ -159,6 +159,12 @@ int TMemoLines::Count() const {
     return static_cast<int>(Current().size());
 }
 
+bool TMemoLines::IsEmpty() const {
+    // A whole text not yet split is at least one line.
+    if (wholePending_ && !linesStale_) return false;
+    return Current().isEmpty();
+}
+
 QString TMemoLines::Strings(int index) const {
     const QStringList& lines = Current();
     CheckIndex(index, static_cast<int>(lines.size()));

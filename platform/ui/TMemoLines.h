@@ -31,6 +31,7 @@ public:
     ~TMemoLines() override;
 
     int Count() const override;
+    bool IsEmpty() const override;
     QString Strings(int index) const override;
     void setString(int index, const QString& line) override;
     void Insert(int index, const QString& line) override;

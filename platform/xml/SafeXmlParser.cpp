@@ -8,7 +8,9 @@
 #include <cstring>
 #include <vector>
 
+#include "XmlStreamCompanion.h"
 #include "XmlStreamHandler.h"
+#include "XmlStreamTee.h"
 
 namespace {
 // Refuses every external resource: DTDs, external entities, XIncludes.
@@ -248,4 +250,14 @@ SafeXmlParser::StreamResult SafeXmlParser::Stream(const QByteArray& bytes, XmlSt
         return StreamResult::NotWellFormed;
     }
     return StreamResult::Parsed;
+}
+
+SafeXmlParser::StreamResult SafeXmlParser::Stream(const QByteArray& bytes, XmlStreamHandler& handler,
+                                                  QString& errorMessage, XmlStreamCompanion* companion) {
+    if (companion == nullptr) return Stream(bytes, handler, errorMessage);
+    XmlStreamTee tee(handler, *companion);
+    const StreamResult result = Stream(bytes, tee, errorMessage);
+    // The companion's own parse ends as this one when it followed it to the end.
+    companion->StreamEnded(bytes, tee.CompanionFollowed() ? result : StreamResult::NeedsTree, errorMessage);
+    return result;
 }

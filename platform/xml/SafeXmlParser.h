@@ -10,6 +10,7 @@
 struct _xmlDoc;
 using SharedXmlDoc = std::shared_ptr<_xmlDoc>;
 class XmlStreamHandler;
+class XmlStreamCompanion;
 
 class SafeXmlParser {
 public:
@@ -27,4 +28,9 @@ public:
     // tree for, gives NeedsTree: the caller then reads it with Parse.
     enum class StreamResult { Parsed, NotWellFormed, NeedsTree };
     static StreamResult Stream(const QByteArray& bytes, XmlStreamHandler& handler, QString& errorMessage);
+    // The same, with `companion` (when not null) reading along in the same
+    // parse; it is told the outcome for it at the end, also when nothing was
+    // parsed.
+    static StreamResult Stream(const QByteArray& bytes, XmlStreamHandler& handler, QString& errorMessage,
+                               XmlStreamCompanion* companion);
 };

@@ -10,13 +10,18 @@ class XmlElementValues::Collector : public XmlStreamHandler {
 public:
     Collector(const QStringList& names, std::vector<Values>& values) : values_(values) {
         for (const QString& name : names) names_.push_back(name.toUtf8());
+        // An empty name matches no element; kept as one NUL so that front() is safe.
+        for (QByteArray& name : names_)
+            if (name.isEmpty()) name = QByteArray(1, '\0');
     }
 
     void StartElement(const char* localName, const Attribute*, int) override {
         if (Frame* parent = awaitingFirstChild()) parent->set(QString());  // an element child has no value
         int slot = -1;
+        // The first character rules out nearly every name without a full compare.
         for (size_t i = 0; i < names_.size() && slot < 0; ++i)
-            if (names_[i] == localName) slot = static_cast<int>(i);
+            if (names_[i].front() == localName[0] && names_[i] == localName)
+                slot = static_cast<int>(i);
         Frame frame;
         if (slot >= 0) {
             frame.values = &values_[static_cast<size_t>(slot)];
@@ -63,11 +68,11 @@ private:
 
 XmlElementValues::XmlElementValues(const QStringList& names) : names_(names), values_(names.size()) {}
 
-bool XmlElementValues::ReadStream(const QByteArray& bytes) {
+bool XmlElementValues::ReadStream(const QByteArray& bytes, XmlStreamCompanion* companion) {
     std::vector<Values> values(names_.size());
     Collector collector(names_, values);
     QString error;
-    switch (SafeXmlParser::Stream(bytes, collector, error)) {
+    switch (SafeXmlParser::Stream(bytes, collector, error, companion)) {
     case SafeXmlParser::StreamResult::Parsed: values_ = std::move(values); return true;
     case SafeXmlParser::StreamResult::NeedsTree: return false;
     case SafeXmlParser::StreamResult::NotWellFormed: break;

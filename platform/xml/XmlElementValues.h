@@ -12,6 +12,7 @@
 #include <vector>
 
 class TXMLDocument;
+class XmlStreamCompanion;
 
 class XmlElementValues {
 public:
@@ -26,7 +27,8 @@ public:
     // its tree (a document type declaration); then nothing is read and the
     // caller uses ReadTree. Raises EDOMParseError with the parser's message
     // when the text is not well-formed.
-    bool ReadStream(const QByteArray& bytes);
+    // `companion`, when given, reads along in the same parse (SafeXmlParser).
+    bool ReadStream(const QByteArray& bytes, XmlStreamCompanion* companion = nullptr);
     // Reads the elements from an active document's tree.
     void ReadTree(const TXMLDocument& document);
 

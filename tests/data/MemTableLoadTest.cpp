@@ -252,3 +252,124 @@ TEST(MemTableLoad, ATakenDataSetLoadsAsACopyDoesAndIsLeftWithoutRows) {
     EXPECT_TRUE(refused.rows.empty()) << "freed also when refused";
     EXPECT_EQ(taken.RecordCount(), 4);
 }
+
+// A table that shares blobs with another holds an equal received document in
+// the other's bytes, and reads exactly as without sharing: values, order,
+// other columns, and later writes that touch one table only.
+TEST(MemTableLoad, BlobsEqualToAPartnersShareItsBytesAndReadAsTheirOwn) {
+    const auto documents = [](std::vector<std::string> xmls) {
+        std::vector<wire::Row> rows;
+        for (size_t i = 0; i < xmls.size(); ++i)
+            rows.push_back({str(std::to_string(i)), xmls[i].empty() ? null() : str(xmls[i])});
+        return dataSet({text("AD_NUMERO", 50), column("AD_XML", ColumnKind::Blob)}, std::move(rows));
+    };
+    const std::string a(5000, 'a'), b = "<CFe>\r\n\0b</CFe>" + std::string(3000, 'b');
+    std::string aAlmost = a;
+    aAlmost.back() = 'z';  // same size, same start: not equal
+
+    TFDMemTable first(QStringLiteral("mem_ArquivosXML")), second(QStringLiteral("mem_ArquivosXML_Relat"));
+    second.ShareBlobsWith(&first);
+    first.AppendData(documents({a, b, ""}));
+    second.AppendData(documents({b, aAlmost, a, "", "new"}));
+
+    const auto bytesAt = [](TFDMemTable& t, int recNo) {
+        t.First();
+        for (int i = 1; i < recNo; ++i) t.Next();
+        return t.FieldByName(QStringLiteral("AD_XML")).AsBytes();
+    };
+    const QByteArray firstA = bytesAt(first, 1), firstB = bytesAt(first, 2);
+    struct Expected {
+        int recNo;
+        std::string bytes;
+        const QByteArray* sharedWith;  // null: bytes of its own
+    };
+    const Expected expected[] = {{1, b, &firstB}, {2, aAlmost, nullptr}, {3, a, &firstA}, {4, "", nullptr},
+                                 {5, "new", nullptr}};
+    for (const Expected& e : expected) {
+        const QByteArray held = bytesAt(second, e.recNo);
+        EXPECT_EQ(held.toStdString(), e.bytes) << e.recNo;
+        if (e.sharedWith)
+            EXPECT_EQ(held.constData(), e.sharedWith->constData()) << e.recNo;
+        else if (!held.isEmpty())
+            EXPECT_NE(held.constData(), firstA.constData()) << e.recNo;
+    }
+    EXPECT_TRUE(bytesAt(second, 4).isNull() == bytesAt(first, 3).isNull());
+
+    // A write into one table leaves the other's value as it was.
+    second.First();
+    second.Edit();
+    second.FieldByName(QStringLiteral("AD_XML")).setAsString(QStringLiteral("changed"));
+    second.Post();
+    EXPECT_EQ(bytesAt(second, 1), QByteArray("changed"));
+    EXPECT_EQ(bytesAt(first, 2).toStdString(), b);
+
+    // Without a partner (or with a closed one) every value has bytes of its own.
+    TFDMemTable alone(QStringLiteral("alone"));
+    first.Close();
+    alone.ShareBlobsWith(&first);
+    alone.AppendData(documents({a}));
+    EXPECT_EQ(bytesAt(alone, 1).toStdString(), a);
+}
+
+// Rows that repeat a text (one company, one month) read it as received, and a
+// change to it in one row leaves the others as they were.
+TEST(MemTableLoad, RepeatedTextsReadAsReceivedAndChangePerRow) {
+    TFDMemTable table(QStringLiteral("mem_ArquivosXML"));
+    table.AppendData(dataSet({text("AD_CNPJ", 14, true), text("AD_DATA", 10), text("M00_FANT", 60)},
+                             {{str("11111111000111"), str("2611"), str("Padaria S\xC3\xA3o Jo\xC3\xA3o")},
+                              {str("11111111000111"), str("2611"), str("Padaria S\xC3\xA3o Jo\xC3\xA3o")},
+                              {str("22222222000122"), str("2611"), null()},
+                              {str("22222222000122"), str("2612"), str("")},
+                              {str("11111111000111"), str("2612"), str("")}}));
+    EXPECT_EQ(valuesOf(table, "AD_CNPJ"), (QStringList{"11111111000111", "11111111000111", "22222222000122",
+                                                       "22222222000122", "11111111000111"}));
+    EXPECT_EQ(valuesOf(table, "AD_DATA"), (QStringList{"2611", "2611", "2611", "2612", "2612"}));
+    EXPECT_EQ(valuesOf(table, "M00_FANT"),
+              (QStringList{QStringLiteral("Padaria São João"), QStringLiteral("Padaria São João"), "", "", ""}));
+    table.First();
+    table.Next();
+    EXPECT_FALSE(table.FieldByName(QStringLiteral("M00_FANT")).IsNull());
+    table.Next();
+    EXPECT_TRUE(table.FieldByName(QStringLiteral("M00_FANT")).IsNull());
+    table.Next();
+    EXPECT_FALSE(table.FieldByName(QStringLiteral("M00_FANT")).IsNull());
+
+    table.First();
+    table.Edit();
+    table.FieldByName(QStringLiteral("AD_CNPJ")).setAsString(QStringLiteral("99999999000199"));
+    table.Post();
+    EXPECT_EQ(valuesOf(table, "AD_CNPJ"), (QStringList{"99999999000199", "11111111000111", "22222222000122",
+                                                       "22222222000122", "11111111000111"}));
+}
+
+// Documents alike at their start, middle and end and of one size differ only
+// between: each still reads as received, shared only with its equal.
+TEST(MemTableLoad, BlobsAlikeButForTheirMiddlePartsShareOnlyWithTheirEqual) {
+    std::vector<std::string> xmls;
+    for (int i = 0; i < 20; ++i) {
+        std::string xml(4000, 'x');
+        xml.replace(700, 6, std::to_string(100000 + i));  // a key between the sampled parts
+        xmls.push_back(xml);
+    }
+    const auto documents = [](const std::vector<std::string>& values) {
+        std::vector<wire::Row> rows;
+        for (const std::string& v : values) rows.push_back({str(v)});
+        return dataSet({column("AD_XML", ColumnKind::Blob)}, std::move(rows));
+    };
+    TFDMemTable first(QStringLiteral("first")), second(QStringLiteral("second"));
+    second.ShareBlobsWith(&first);
+    first.AppendData(documents(xmls));
+    std::vector<std::string> reversed(xmls.rbegin(), xmls.rend());
+    second.AppendData(documents(reversed));
+    int shared = 0;
+    first.First();
+    second.Last();
+    for (int i = 0; i < 20; ++i, first.Next(), second.Prior()) {
+        const QByteArray a = first.FieldByName(QStringLiteral("AD_XML")).AsBytes();
+        const QByteArray b = second.FieldByName(QStringLiteral("AD_XML")).AsBytes();
+        ASSERT_EQ(b.toStdString(), xmls[static_cast<size_t>(i)]) << i;
+        EXPECT_EQ(a, b) << i;
+        shared += a.constData() == b.constData();
+    }
+    EXPECT_GT(shared, 0);  // the first few alike are compared, and found
+}

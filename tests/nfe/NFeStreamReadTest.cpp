@@ -2,20 +2,28 @@
 // tree: over every fixture and a table of texts that stress the structure
 // (nesting, repeated and missing groups, namespaces, comments, CDATA, entity
 // and character references, failures half-way), both must leave the same
-// documents in the list and raise the same failure.
+// documents in the list and raise the same failure. So must the reading done
+// along another reader's parse of the text (the CF-e reading of a file).
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ACBrNFeExceptions.h"
+#include "NFeStreamReading.h"
 #include "NFeXmlReader.h"
+#include "SysUtils.h"
 #include "TNotasFiscais.h"
+#include "XmlElementValues.h"
 
 namespace {
 
 // The list as text, then the failure raised, if any.
-std::string Outcome(void (*read)(const QByteArray&, const QString&, TNotasFiscais&), const QByteArray& bytes) {
+using Read = std::function<void(const QByteArray&, const QString&, TNotasFiscais&)>;
+
+std::string Outcome(const Read& read, const QByteArray& bytes) {
     TNotasFiscais list;
     std::string failure;
     try {
@@ -41,9 +49,38 @@ std::string Outcome(void (*read)(const QByteArray&, const QString&, TNotasFiscai
     return out + " " + failure;
 }
 
+// The tags the CF-e reading takes; its parse is the one the NF-e reading goes along.
+const QStringList kCfeTags = {"nserieSAT", "nCFe", "dEmi", "vCFe", "CFOP", "vItem", "cMP", "vMP", "vTroco"};
+
+// The CF-e reading's values as text, or its failure.
+std::string CfeValues(const QByteArray& bytes, XmlStreamCompanion* companion) {
+    XmlElementValues values(kCfeTags);
+    try {
+        if (!values.ReadStream(bytes, companion)) return "needs tree";
+    } catch (const Exception& e) {
+        return "error: " + e.Message().toStdString();
+    }
+    std::string out;
+    for (const QString& tag : kCfeTags) {
+        out += tag.toStdString() + ":";
+        for (const auto& value : values.Of(tag)) out += value ? "[" + value->toStdString() + "]" : "-";
+    }
+    return out;
+}
+
+void ReadAlong(const QByteArray& bytes, const QString& sourceName, TNotasFiscais& list) {
+    NFeStreamReading reading;
+    CfeValues(bytes, &reading);
+    NFeXmlReader::ReadDocuments(bytes, sourceName, list, &reading);
+}
+
 void ExpectSameReading(const QByteArray& bytes, const std::string& label) {
-    EXPECT_EQ(Outcome(&NFeXmlReader::ReadDocuments, bytes), Outcome(&NFeXmlReader::ReadDocumentsFromTree, bytes))
-        << label;
+    const std::string fromTree = Outcome(&NFeXmlReader::ReadDocumentsFromTree, bytes);
+    EXPECT_EQ(Outcome([](auto&... a) { NFeXmlReader::ReadDocuments(a...); }, bytes), fromTree) << label;
+    EXPECT_EQ(Outcome(&ReadAlong, bytes), fromTree) << label;
+    // The reader whose parse it goes along reads as it does alone.
+    NFeStreamReading reading;
+    EXPECT_EQ(CfeValues(bytes, &reading), CfeValues(bytes, nullptr)) << label;
 }
 
 QByteArray Nfe(const QByteArray& infAttributes, const QByteArray& body) {
@@ -140,4 +177,52 @@ TEST(NFeStreamRead, ClosingTagFoundAsThePlainRuleFindsIt) {
         ASSERT_EQ(NFeXmlReader::HasClosingNFeTag(text), expected) << text.toStdString();
     }
     EXPECT_GT(found, 0);
+}
+
+TEST(NFeStreamRead, AReadingAlongStandsOnlyForTheTextItFollowedToTheEnd) {
+    const QByteArray text = Nfe(kIds, "<det><prod><CFOP>5102</CFOP><vProd>1.00</vProd></prod></det>");
+    struct Case {
+        const char* label;
+        QByteArray parsed;  // the text the CF-e reading parsed
+        QByteArray loaded;  // the text the component then finds in the file
+        bool covers;
+    };
+    const Case cases[] = {
+        {"the same text", text, QByteArray(text.constData(), text.size()), true},
+        {"a text changed in between", text, QByteArray(text).replace("5102", "5405"), false},
+        {"not well-formed", text + "<broken>", text + "<broken>", true},
+        {"a text that needs its tree", "<!DOCTYPE NFe [<!ENTITY c \"1\">]>" + text,
+         "<!DOCTYPE NFe [<!ENTITY c \"1\">]>" + text, false},
+        {"an attribute only the tree resolves", "<NFe><infNFe Id=\"a&amp;b\" versao=\"1\"/></NFe>",
+         "<NFe><infNFe Id=\"a&amp;b\" versao=\"1\"/></NFe>", false},
+    };
+    for (const Case& c : cases) {
+        NFeStreamReading reading;
+        EXPECT_FALSE(reading.Covers(c.parsed)) << c.label;  // nothing followed yet
+        CfeValues(c.parsed, &reading);
+        EXPECT_EQ(reading.Covers(c.loaded), c.covers) << c.label;
+        // Covered or not, the component reads what the file holds.
+        TNotasFiscais along, alone;
+        std::string alongFailure, aloneFailure;
+        try {
+            NFeXmlReader::ReadDocuments(c.loaded, QStringLiteral("doc.xml"), along, &reading);
+        } catch (const Exception& e) {
+            alongFailure = e.Message().toStdString();
+        }
+        try {
+            NFeXmlReader::ReadDocuments(c.loaded, QStringLiteral("doc.xml"), alone);
+        } catch (const Exception& e) {
+            aloneFailure = e.Message().toStdString();
+        }
+        EXPECT_EQ(alongFailure, aloneFailure) << c.label;
+        ASSERT_EQ(along.Count(), alone.Count()) << c.label;
+        for (int i = 0; i < along.Count(); ++i) {
+            const TNFe& a = along.Items(i).NFe;
+            const TNFe& b = alone.Items(i).NFe;
+            EXPECT_EQ(a.infNFe.ID, b.infNFe.ID) << c.label;
+            ASSERT_EQ(a.Det.Count(), b.Det.Count()) << c.label;
+            for (int d = 0; d < a.Det.Count(); ++d)
+                EXPECT_EQ(a.Det.Items(d).Prod.CFOP(), b.Det.Items(d).Prod.CFOP()) << c.label;
+        }
+    }
 }

@@ -188,10 +188,15 @@ TEST_F(MonthReport, ClearLastReportDiscardsOrKeepsEarlierPages) {
     report.PrepareReport(true);
     report.PrepareReport(true);
     EXPECT_EQ(report.preparedPages().size(), 1u);
+    const std::shared_ptr<const PreparedPages> first = report.sharedPreparedPages();
     report.PrepareReport(false);
     EXPECT_EQ(report.preparedPages().size(), 2u);
+    EXPECT_EQ(report.preparedPages().front(), first->front());
+    // Whoever still shows the earlier pages keeps them as they were prepared.
+    EXPECT_EQ(first->size(), 1u);
     report.PrepareReport(true);
     EXPECT_EQ(report.preparedPages().size(), 1u);
+    EXPECT_EQ(first->size(), 1u);
 }
 
 TEST_F(MonthReport, ShowsTheValuesOfTheLatestVariablesAndRows) {

@@ -72,6 +72,8 @@ TEST_F(ReportPreview, ShowReportOpensAModalMaximisedPreviewWithItsTools) {
         action(preview, "actionEdit")->trigger();
         EXPECT_EQ(QApplication::activeModalWidget(), preview);
         EXPECT_EQ(preview->pages(), report.preparedPages());
+        // The report's own pages, not a copy of them: a long report is held once.
+        EXPECT_EQ(&preview->pages(), &report.preparedPages());
         EXPECT_EQ(preview->zoom(), 1.0);
         EXPECT_EQ(preview->findChild<QComboBox*>(QStringLiteral("zoomBox"))->currentText(), QStringLiteral("100%"));
         EXPECT_EQ(preview->pageCount(), 3);

@@ -67,6 +67,7 @@ TEST(MemoLines, BehaveLikeAStringList) {
         for (std::size_t i = 0; i < steps.size(); ++i) {
             steps[i](reference);
             steps[i](memo.Lines());
+            ASSERT_EQ(memo.Lines().IsEmpty(), reference.Count() == 0) << name << ", step " << i;
             ASSERT_EQ(LinesOf(memo.Lines()), LinesOf(reference)) << name << ", step " << i;
             ASSERT_EQ(memo.Lines().Text(), reference.Text()) << name << ", step " << i;
             ASSERT_EQ(Saved(memo.Lines()), Saved(reference)) << name << ", step " << i;
@@ -144,6 +145,7 @@ TEST(Memo, TextSavedThroughTheLines) {
     for (const Case& c : cases) {
         TMemo memo;
         memo.setText(QString::fromLatin1(c.text));
+        EXPECT_EQ(memo.Lines().IsEmpty(), c.lines == 0) << c.what;
         EXPECT_EQ(memo.Lines().Count(), c.lines) << c.what;
         EXPECT_EQ(Saved(memo.Lines()), c.file) << c.what;
         EXPECT_EQ(memo.Text().toLatin1(), c.file) << c.what;
@@ -164,6 +166,16 @@ TEST(Memo, WholeTextCountsAndSavesAsItsSplitLines) {
     EXPECT_EQ(whole.Text(), lines.join(QStringLiteral("\r\n")));
     EXPECT_EQ(LinesOf(whole.Lines()), lines);
     EXPECT_EQ(lines, (QStringList{"a", "b", "c", "d", "", "", "e"}));
+
+    // Characters outside Latin-1 (one code unit, or a pair) are saved as '?'
+    // each, whether the text was split or not.
+    const QString wide = QStringLiteral("\u20AC\n") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("\xFF\r\n");
+    TMemo wholeWide, splitWide;
+    wholeWide.setText(wide);
+    splitWide.setText(wide);
+    LinesOf(splitWide.Lines());
+    EXPECT_EQ(Saved(wholeWide.Lines()), QByteArray("?\r\n??\xFF\r\n"));
+    EXPECT_EQ(Saved(splitWide.Lines()), Saved(wholeWide.Lines()));
 }
 
 TEST(Memo, EveryByteComesBackAsStored) {
