@@ -9,24 +9,11 @@
 
 namespace server {
 
-// Hands a pooled connection to one query and gives it back afterwards; a
-// connection that was lost is dropped instead.
-class PostgresBackend::Lease {
-public:
-    explicit Lease(PostgresBackend& owner) : owner_(owner), connection_(owner.acquire()) {}
-    ~Lease() { owner_.release(std::move(connection_)); }
-    Lease(const Lease&) = delete;
-    Lease& operator=(const Lease&) = delete;
-    PgConnection& operator*() const { return *connection_; }
-    PgConnection* operator->() const { return connection_.get(); }
-
-private:
-    PostgresBackend& owner_;
-    std::unique_ptr<PgConnection> connection_;
-};
-
+// A connection found lost is dropped when given back; the next query opens a new one.
 PostgresBackend::PostgresBackend(std::string uri, std::size_t maxConnections)
-    : uri_(std::move(uri)), maxConnections_(std::max<std::size_t>(maxConnections, 1)) {
+    : uri_(std::move(uri)),
+      pool_(maxConnections, [this] { return openConnection(); },
+            [](const PgConnection& connection) { return !connection.broken(); }) {
     checkSchema();
 }
 
@@ -40,45 +27,8 @@ std::unique_ptr<PgConnection> PostgresBackend::openConnection() const {
     return connection;
 }
 
-std::unique_ptr<PgConnection> PostgresBackend::acquire() {
-    std::unique_lock lock(mutex_);
-    available_.wait(lock, [&] { return !idle_.empty() || open_ < maxConnections_; });
-    if (!idle_.empty()) {
-        auto connection = std::move(idle_.back());
-        idle_.pop_back();
-        return connection;
-    }
-    ++open_;
-    lock.unlock();
-    try {
-        return openConnection();
-    } catch (...) {
-        lock.lock();
-        --open_;
-        available_.notify_one();
-        throw;
-    }
-}
-
-void PostgresBackend::release(std::unique_ptr<PgConnection> connection) {
-    {
-        std::lock_guard lock(mutex_);
-        if (connection->broken()) {
-            --open_;  // the next query opens a new one
-        } else {
-            idle_.push_back(std::move(connection));
-        }
-    }
-    available_.notify_one();
-}
-
-std::size_t PostgresBackend::openConnections() {
-    std::lock_guard lock(mutex_);
-    return open_;
-}
-
 void PostgresBackend::checkSchema() {
-    Lease connection(*this);
+    Lease connection(pool_);
     for (const sql::TableDef& table : sql::Schema::cloud().tables()) {
         const auto found = connection->column("SELECT has_table_privilege(to_regclass('\"" + table.name +
                                               "\"'), 'SELECT') IS TRUE");
@@ -95,7 +45,7 @@ void PostgresBackend::run(std::string_view statement, RowSink& sink, const Query
 
 void PostgresBackend::runPostgres(const std::string& sql, const std::vector<wire::Column>& columns, RowSink& sink,
                                   const QueryLimits& limits) {
-    Lease connection(*this);
+    Lease connection(pool_);
     try {
         // One round trip opens the transaction, sets its limit and declares the cursor.
         connection->execute("BEGIN READ ONLY; SET LOCAL statement_timeout = " +

@@ -5,13 +5,12 @@
 // come. Several server processes can share one database (docs/deployment.md).
 #pragma once
 
+#include "ConnectionPool.h"
 #include "DataSet.h"
 #include "PgConnection.h"
 #include "QueryBackend.h"
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -42,22 +41,16 @@ public:
                      const QueryLimits& limits);
 
     // Connections open now (idle or running a query).
-    std::size_t openConnections();
+    std::size_t openConnections() { return pool_.openConnections(); }
 
 private:
-    class Lease;
+    using Lease = ConnectionPool<PgConnection>::Lease;
 
     std::unique_ptr<PgConnection> openConnection() const;
-    std::unique_ptr<PgConnection> acquire();
-    void release(std::unique_ptr<PgConnection> connection);
     void checkSchema();
 
     const std::string uri_;
-    const std::size_t maxConnections_;
-    std::mutex mutex_;
-    std::condition_variable available_;
-    std::vector<std::unique_ptr<PgConnection>> idle_;
-    std::size_t open_ = 0;
+    ConnectionPool<PgConnection> pool_;
 };
 
 }  // namespace server

@@ -42,23 +42,8 @@ struct SqliteBackend::Connection {
     Clock::time_point deadline = Clock::time_point::max();
 };
 
-// Hands a pooled connection to one query and gives it back afterwards.
-class SqliteBackend::Lease {
-public:
-    explicit Lease(SqliteBackend& owner) : owner_(owner), connection_(owner.acquire()) {}
-    ~Lease() { owner_.release(std::move(connection_)); }
-    Lease(const Lease&) = delete;
-    Lease& operator=(const Lease&) = delete;
-    Connection& operator*() const { return *connection_; }
-    Connection* operator->() const { return connection_.get(); }
-
-private:
-    SqliteBackend& owner_;
-    std::unique_ptr<Connection> connection_;
-};
-
 SqliteBackend::SqliteBackend(std::string path, std::size_t maxConnections)
-    : path_(std::move(path)), maxConnections_(std::max<std::size_t>(maxConnections, 1)) {
+    : path_(std::move(path)), pool_(maxConnections, [this] { return openConnection(); }) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path_, error))
         throw DatabaseError("the database file " + path_ + " does not exist");
@@ -84,38 +69,10 @@ std::unique_ptr<SqliteBackend::Connection> SqliteBackend::openConnection() const
     return connection;
 }
 
-std::unique_ptr<SqliteBackend::Connection> SqliteBackend::acquire() {
-    std::unique_lock lock(mutex_);
-    available_.wait(lock, [&] { return !idle_.empty() || open_ < maxConnections_; });
-    if (!idle_.empty()) {
-        auto connection = std::move(idle_.back());
-        idle_.pop_back();
-        return connection;
-    }
-    ++open_;
-    lock.unlock();
-    try {
-        return openConnection();
-    } catch (...) {
-        lock.lock();
-        --open_;
-        available_.notify_one();
-        throw;
-    }
-}
-
-void SqliteBackend::release(std::unique_ptr<Connection> connection) {
-    {
-        std::lock_guard lock(mutex_);
-        idle_.push_back(std::move(connection));
-    }
-    available_.notify_one();
-}
-
 void SqliteBackend::checkSchema() {
     std::set<std::string> present;
     try {
-        Lease connection(*this);
+        Lease connection(pool_);
         SqliteStatement tables = connection->sqlite.prepare("SELECT lower(name) FROM sqlite_master WHERE type = 'table'");
         while (tables.step())
             present.insert(reinterpret_cast<const char*>(sqlite3_column_text(tables.handle(), 0)));
@@ -136,7 +93,7 @@ void SqliteBackend::run(std::string_view statement, RowSink& sink, const QueryLi
 
 void SqliteBackend::runSqlite(const std::string& sqliteSql, const std::vector<wire::Column>& columns, RowSink& sink,
                               const QueryLimits& limits) {
-    Lease connection(*this);
+    Lease connection(pool_);
     struct ClearDeadline {
         Connection& connection;
         ~ClearDeadline() { connection.deadline = Clock::time_point::max(); }

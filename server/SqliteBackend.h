@@ -3,13 +3,12 @@
 // concurrent query), rows stepped straight into the sink.
 #pragma once
 
+#include "ConnectionPool.h"
 #include "DataSet.h"
 #include "QueryBackend.h"
 #include "SqliteConnection.h"
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,19 +34,13 @@ public:
 
 private:
     struct Connection;
-    class Lease;
+    using Lease = ConnectionPool<Connection>::Lease;
 
     std::unique_ptr<Connection> openConnection() const;
-    std::unique_ptr<Connection> acquire();
-    void release(std::unique_ptr<Connection> connection);
     void checkSchema();
 
     const std::string path_;
-    const std::size_t maxConnections_;
-    std::mutex mutex_;
-    std::condition_variable available_;
-    std::vector<std::unique_ptr<Connection>> idle_;
-    std::size_t open_ = 0;
+    ConnectionPool<Connection> pool_;
 };
 
 }  // namespace server
