@@ -222,8 +222,12 @@ TEST(ServerLoad, IdleAndSlowConnectionsDelayNoAnswer) {
     // Every slow sender was cut off at least once, and every idle connection is still open and served.
     EXPECT_GE(timeouts, kSlowSenders);
     int reused = 0;
-    for (auto& connection : idle)
-        if (connection->get(countTarget(cases[1].first)).status == 200 && connection->connectionsOpened() == 1) ++reused;
+    for (std::size_t i = 0; i < idle.size(); ++i) {
+        const HttpReply reply = idle[i]->get(countTarget(cases[1].first));
+        if (reply.status == 200 && idle[i]->connectionsOpened() == 1) ++reused;
+        else ADD_FAILURE() << "idle connection " << i << ": status " << reply.status << ", connections opened "
+                           << idle[i]->connectionsOpened() << ", body " << reply.body.substr(0, 200);
+    }
     EXPECT_EQ(reused, kIdleConnections);
     std::printf("%d count queries by %d clients beside %d idle and %d slow connections; slowest answer %.1f ms; "
                 "%d slow requests cut off with 408\n",
