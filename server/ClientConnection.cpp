@@ -30,6 +30,8 @@ constexpr std::size_t kKeptBufferBytes = 64 << 10;
 // While lingering, at most this much is read and dropped.
 constexpr std::size_t kMaxDrainBytes = std::size_t{64} << 20;
 constexpr std::size_t kScratchBytes = 16 << 10;
+// What is read at once when an idle connection turns readable.
+constexpr std::size_t kFirstReadBytes = 4 << 10;
 
 }  // namespace
 
@@ -70,10 +72,29 @@ void ClientConnection::waitForRequest() {
     if (buffer_.capacity() > kKeptBufferBytes) buffer_.shrink_to_fit();
     // An idle connection waits here without a thread and without a buffer.
     arm(Timer::Idle, context_.settings.idleTimeout);
+    awaitReadable();
+}
+
+void ClientConnection::awaitReadable() {
     socket_.async_wait(Socket::wait_read, [self = shared_from_this()](const ErrorCode& error) {
         if (error) return self->closeNow();
-        self->readHead();
+        self->onReadable();
     });
+}
+
+void ClientConnection::onReadable() {
+    // The reactor may report a socket readable for bytes that were already
+    // read (a readiness event handled late, after the last request was
+    // served). Only a byte that really arrived starts a request and its head
+    // time limit; otherwise an idle client would be sent an unasked 408.
+    char first[kFirstReadBytes];
+    ErrorCode error;
+    socket_.non_blocking(true, error);
+    const std::size_t received = error ? 0 : socket_.read_some(asio::buffer(first), error);
+    if (error == asio::error::would_block || error == asio::error::try_again) return awaitReadable();
+    if (error) return closeNow();  // the client closed the idle connection, or it failed
+    buffer_.commit(asio::buffer_copy(buffer_.prepare(received), asio::buffer(first, received)));
+    readHead();
 }
 
 void ClientConnection::readHead() {

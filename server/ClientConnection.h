@@ -56,6 +56,8 @@ private:
     using ErrorCode = boost::system::error_code;
 
     void waitForRequest();
+    void awaitReadable();
+    void onReadable();
     void readHead();
     void onHead(const ErrorCode& error);
     void onBody(const ErrorCode& error);
