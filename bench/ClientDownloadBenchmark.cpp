@@ -59,6 +59,30 @@ bool WriteWhole(const QByteArray& path, const void* data, int size) {
     return ::close(fd) == 0 && ok;
 }
 
+// Calls `visit(id, xml, size)` for every stored document of the company's
+// month, read straight from the database file; false when it cannot be opened.
+template <class Visit>
+bool ForEachStoredDocument(const std::string& database, const QString& cnpj, const QString& month, Visit visit) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        std::printf("cannot open %s\n", database.c_str());
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT AD_NUMERO, AD_XML FROM QZT_SAD WHERE AD_CNPJ=?1 AND AD_DATA=?2", -1, &select,
+                       nullptr);
+    const QByteArray cnpjBytes = cnpj.toUtf8(), monthBytes = month.toUtf8();
+    sqlite3_bind_text(select, 1, cnpjBytes.constData(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(select, 2, monthBytes.constData(), -1, SQLITE_STATIC);
+    while (sqlite3_step(select) == SQLITE_ROW)
+        visit(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(select, 0))).trimmed(),
+              static_cast<const char*>(sqlite3_column_blob(select, 1)), sqlite3_column_bytes(select, 1));
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    return true;
+}
+
 // The least any download of the month must do: read the blobs of the company's
 // month from the database file, write one file per document, parse each file
 // once into a libxml2 document.
@@ -67,33 +91,16 @@ FloorResult MeasureFloor(const std::string& database, const QString& cnpj, const
     FloorResult result;
     QElapsedTimer clock;
     clock.start();
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        std::printf("floor: cannot open %s\n", database.c_str());
-        sqlite3_close(db);
-        return result;
-    }
-    sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(db, "SELECT AD_NUMERO, AD_XML FROM QZT_SAD WHERE AD_CNPJ=?1 AND AD_DATA=?2", -1, &select,
-                       nullptr);
-    const QByteArray cnpjBytes = cnpj.toUtf8(), monthBytes = month.toUtf8();
-    sqlite3_bind_text(select, 1, cnpjBytes.constData(), -1, SQLITE_STATIC);
-    sqlite3_bind_text(select, 2, monthBytes.constData(), -1, SQLITE_STATIC);
     const QByteArray prefix = QFile::encodeName(folder) + '/';
-    while (sqlite3_step(select) == SQLITE_ROW) {
-        const QByteArray path =
-            prefix + QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(select, 0))).trimmed() + ".XML";
-        const void* xml = sqlite3_column_blob(select, 1);
-        const int size = sqlite3_column_bytes(select, 1);
+    ForEachStoredDocument(database, cnpj, month, [&](const QByteArray& id, const char* xml, int size) {
+        const QByteArray path = prefix + id + ".XML";
         if (!WriteWhole(path, xml, size)) std::printf("floor: cannot write %s\n", path.constData());
         xmlDocPtr doc = xmlReadFile(path.constData(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
         if (doc == nullptr) ++result.parseErrors;
         xmlFreeDoc(doc);
         ++result.documents;
         result.bytes += size;
-    }
-    sqlite3_finalize(select);
-    sqlite3_close(db);
+    });
     result.seconds = clock.nsecsElapsed() / 1e9;
     return result;
 }
@@ -132,33 +139,18 @@ struct CheckResult {
 CheckResult CheckFiles(const std::string& database, const QString& cnpj, const QString& month,
                        const QString& folder) {
     CheckResult result;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        std::printf("check: cannot open %s\n", database.c_str());
-        sqlite3_close(db);
-        return result;
-    }
-    sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(db, "SELECT AD_NUMERO, AD_XML FROM QZT_SAD WHERE AD_CNPJ=?1 AND AD_DATA=?2", -1, &select,
-                       nullptr);
-    const QByteArray cnpjBytes = cnpj.toUtf8(), monthBytes = month.toUtf8();
-    sqlite3_bind_text(select, 1, cnpjBytes.constData(), -1, SQLITE_STATIC);
-    sqlite3_bind_text(select, 2, monthBytes.constData(), -1, SQLITE_STATIC);
     const QString prefix = folder + QLatin1Char('/');
-    while (sqlite3_step(select) == SQLITE_ROW) {
-        const QString name =
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, 0))).trimmed() +
-            QStringLiteral(".XML");
-        const QByteArray expected = ExpectedFile(static_cast<const char*>(sqlite3_column_blob(select, 1)),
-                                                 sqlite3_column_bytes(select, 1));
+    ForEachStoredDocument(database, cnpj, month, [&](const QByteArray& id, const char* xml, int size) {
+        const QString name = QString::fromUtf8(id) + QStringLiteral(".XML");
+        const QByteArray expected = ExpectedFile(xml, size);
         QFile file(prefix + name);
         ++result.checked;
         if (!file.open(QIODevice::ReadOnly)) {
             if (++result.missing <= 10) std::printf("check: %s was not written\n", qPrintable(name));
-            continue;
+            return;
         }
         const QByteArray written = file.readAll();
-        if (written == expected) continue;
+        if (written == expected) return;
         if (++result.mismatches <= 10) {
             qsizetype at = 0;
             while (at < written.size() && at < expected.size() && written[at] == expected[at]) ++at;
@@ -166,9 +158,7 @@ CheckResult CheckFiles(const std::string& database, const QString& cnpj, const Q
                         qPrintable(name), static_cast<long long>(at), static_cast<long long>(written.size()),
                         static_cast<long long>(expected.size()));
         }
-    }
-    sqlite3_finalize(select);
-    sqlite3_close(db);
+    });
     return result;
 }
 
